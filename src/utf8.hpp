@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+/// Length of the longest prefix of bytes that is well-formed UTF-8: overlong
+/// forms, surrogates, code points past U+10FFFF and cut-off sequences end it.
+std::size_t utf8_valid_up_to(std::string_view bytes);
+
+/// Whether all of bytes is well-formed UTF-8.
+inline bool is_valid_utf8(std::string_view bytes) {
+  return utf8_valid_up_to(bytes) == bytes.size();
+}
+
+/// Bytes taken by the character whose first byte is lead, in valid text.
+std::size_t utf8_width(char lead);
+
+/// Whether code point is one of the 25 with the Unicode White_Space property.
+bool is_white_space(char32_t code_point);
+
+/// text without the White_Space characters at either end; text must be valid UTF-8.
+std::string_view trim_white_space(std::string_view text);
