@@ -1,0 +1,80 @@
+#include "sender.hpp"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <source_location>
+#include <utility>
+
+#include "frame.hpp"
+#include "messages.hpp"
+
+namespace {
+
+constexpr char notifier[] = "notify-send";
+
+using urgency = std::pair<std::string_view, std::string_view>;  // level letter, name
+constexpr urgency urgencies[] = {{"l", "low"}, {"n", "normal"}, {"c", "critical"}};
+
+/// Notifiers started and not yet collected.
+int outstanding_notifiers = 0;
+
+std::string_view urgency_name(std::string_view level) {
+  const auto* found = std::ranges::find(urgencies, level, &urgency::first);
+  return found == std::end(urgencies) ? std::string_view() : found->second;
+}
+
+void check_spawn(int error, std::source_location at = std::source_location::current()) {
+  if (error != 0) fatal(could_not_send_notification, os_cause(error), at);
+}
+
+}  // namespace
+
+std::array<std::string, 6> notify_arguments(std::string_view level, std::uint8_t capacity) {
+  return {"--app-name=qirsa",
+          "--category=device",
+          "--icon=battery-low-symbolic",
+          "-u",
+          std::string(urgency_name(level)),
+          "Remaining battery capacity: " + std::to_string(capacity)};
+}
+
+void notify(std::string_view level, std::uint8_t capacity) {
+  std::array<std::string, 6> arguments = notify_arguments(level, capacity);
+  std::array<char*, arguments.size() + 2> argv{};
+  argv.front() = const_cast<char*>(notifier);
+  std::ranges::transform(arguments, argv.begin() + 1, [](std::string& a) { return a.data(); });
+
+  // An ignored SIGPIPE would survive the exec; the notifier gets the default.
+  sigset_t sigpipe;
+  ::sigemptyset(&sigpipe);
+  ::sigaddset(&sigpipe, SIGPIPE);
+  posix_spawnattr_t attributes;
+  check_spawn(::posix_spawnattr_init(&attributes));
+  check_spawn(::posix_spawnattr_setsigdefault(&attributes, &sigpipe));
+  check_spawn(::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF));
+  pid_t pid;
+  const int error = ::posix_spawnp(&pid, notifier, nullptr, &attributes, argv.data(), environ);
+  ::posix_spawnattr_destroy(&attributes);
+  check_spawn(error);
+  ++outstanding_notifiers;
+}
+
+void reap_notifiers() {
+  while (outstanding_notifiers > 0) {
+    const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
+    if (pid > 0) {
+      --outstanding_notifiers;
+    } else if (pid == -1 && errno == EINTR) {
+      continue;
+    } else {
+      // ECHILD: they were collected for us, as when SIGCHLD is ignored.
+      if (pid == -1 && errno == ECHILD) outstanding_notifiers = 0;
+      return;
+    }
+  }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+/// The arguments notify-send gets for a level letter (l, n or c) and a capacity.
+std::array<std::string, 6> notify_arguments(std::string_view level, std::uint8_t capacity);
+
+/// Starts notify-send for one notification and returns without waiting for it;
+/// a notifier that cannot be started ends the program.
+void notify(std::string_view level, std::uint8_t capacity);
+
+/// Collects the notifiers that have ended, without blocking. Costs nothing
+/// while none is outstanding.
+void reap_notifiers();
