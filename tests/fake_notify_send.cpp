@@ -1,0 +1,65 @@
+// Stands in for notify-send in the tests: appends its arguments, one call a
+// line with tabs between them, to $FAKE_NOTIFY_LOG; with $FAKE_NOTIFY_DETAIL it
+// also records the descriptors it was handed and whether SIGPIPE is ignored.
+// $FAKE_NOTIFY_MODE=fail makes it exit with status 3, =hang makes it never end.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string open_descriptors() {
+  std::string list;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return "?";
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || std::stoi(name) == ::dirfd(dir)) continue;
+    list += (list.empty() ? "" : ",") + name;
+  }
+  ::closedir(dir);
+  return list;
+}
+
+bool sigpipe_ignored() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigIgn:", 0) == 0) {
+      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+      return (mask >> (SIGPIPE - 1)) & 1;
+    }
+  return false;
+}
+
+void append(const char* path, const std::string& record) {
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd == -1) return;
+  if (::write(fd, record.data(), record.size()) < 0) {
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Looked at before anything is opened here, so the list is what was inherited.
+  const std::string descriptors = open_descriptors();
+  if (const char* detail = std::getenv("FAKE_NOTIFY_DETAIL")) {
+    const std::string sigpipe = sigpipe_ignored() ? "ignored" : "default";
+    append(detail, "fds=" + descriptors + " sigpipe=" + sigpipe + '\n');
+  }
+  std::string record;
+  for (int i = 1; i < argc; ++i) record += std::string(i > 1 ? "\t" : "") + argv[i];
+  if (const char* log = std::getenv("FAKE_NOTIFY_LOG")) append(log, record + '\n');
+
+  const std::string mode = std::getenv("FAKE_NOTIFY_MODE") ? std::getenv("FAKE_NOTIFY_MODE") : "";
+  if (mode == "fail") return 3;
+  if (mode == "hang")
+    for (;;) ::pause();
+  return 0;
+}

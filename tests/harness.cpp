@@ -1,0 +1,259 @@
+#include "harness.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace harness {
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+void pause_briefly() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+/// The test's environment, less what would change qirsa's behaviour, plus how.
+std::vector<std::string> child_environment(const launch& how) {
+  std::vector<std::string> env;
+  std::string path = "/usr/local/bin:/usr/bin:/bin";
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (text.starts_with("PATH=")) {
+      path = text.substr(5);
+    } else if (!text.starts_with("QIRSA_BACKTRACE=") && !text.starts_with("FAKE_NOTIFY_")) {
+      env.emplace_back(text);
+    }
+  }
+  if (!how.path_prefix.empty()) path = how.path_prefix + ":" + path;
+  env.push_back("PATH=" + how.path.value_or(path));
+  env.insert(env.end(), how.env.begin(), how.env.end());
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (std::string& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+/// In the child: lay out descriptors 0-2 as asked, drop all others, exec.
+[[noreturn]] void become_qirsa(const launch& how, char** argv, char** envp, int out, int err) {
+  ::setpgid(0, 0);
+  const int null = ::open("/dev/null", O_RDONLY);
+  ::dup2(null, 0);
+  ::dup2(out, 1);
+  ::dup2(how.stderr_fd >= 0 ? how.stderr_fd : err, 2);
+  ::close_range(3, ~0U, 0);
+  for (const int fd : how.closed) ::close(fd);
+  ::execve(QIRSA_BINARY, argv, envp);
+  ::_exit(127);
+}
+
+}  // namespace
+
+temp_dir::temp_dir() {
+  std::string name = (fs::temp_directory_path() / "qirsa-test-XXXXXX").string();
+  if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path = fs::canonical(name);  // as /proc shows the files opened in it
+}
+
+temp_dir::~temp_dir() {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+void write_file(const fs::path& path, std::string_view text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+}
+
+void write_atomic(const fs::path& path, std::string_view text) {
+  const fs::path aside = path.string() + ".new";
+  write_file(aside, text);
+  fs::rename(aside, path);
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  while (!text.empty()) {
+    const std::size_t end = text.find(separator);
+    parts.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return parts;
+}
+
+std::vector<std::string> read_lines(const fs::path& path) {
+  return split(read_text(path), '\n');
+}
+
+bool wait_until(const std::function<bool()>& test) {
+  const auto deadline = clock::now() + patience;
+  while (!test()) {
+    if (clock::now() > deadline) return false;
+    pause_briefly();
+  }
+  return true;
+}
+
+namespace {
+
+bool holds_open(pid_t pid, const fs::path& file) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+    if (fs::read_symlink(entry.path(), error) == file) return true;
+  return false;
+}
+
+std::size_t unread_bytes(int fd) {
+  int unread = 0;
+  return ::ioctl(fd, FIONREAD, &unread) == 0 ? static_cast<std::size_t>(unread) : 0;
+}
+
+}  // namespace
+
+bool feed(const process& reader, const fs::path& fifo, std::string_view text) {
+  int fd = -1;
+  // Opening a FIFO without blocking fails with ENXIO until a reader has it open.
+  const bool opened = wait_until([&] {
+    fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0;
+  });
+  if (!opened) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const bool taken = written && wait_until([&] { return unread_bytes(fd) == 0; });
+  ::close(fd);
+  return taken && wait_until([&] { return !holds_open(reader.pid, fifo); });
+}
+
+process::process(process&& other) noexcept
+    : pid(other.pid), status(other.status), out(std::move(other.out)), err(std::move(other.err)) {
+  other.pid = -1;
+}
+
+process::~process() {
+  if (pid <= 0) return;
+  ::kill(-pid, SIGKILL);
+  if (!status) {
+    int ignored;
+    ::waitpid(pid, &ignored, 0);
+  }
+}
+
+bool process::wait_exit() {
+  return status || wait_until([this] {
+           int raw;
+           if (::waitpid(pid, &raw, WNOHANG) != pid) return false;
+           status = raw;
+           return true;
+         });
+}
+
+int process::exit_code() const {
+  return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+process start(const launch& how, const fs::path& dir) {
+  process started;
+  started.out = dir / "qirsa.out";
+  started.err = dir / "qirsa.err";
+  std::vector<std::string> words{how.program_name.value_or(QIRSA_BINARY)};
+  words.insert(words.end(), how.args.begin(), how.args.end());
+  std::vector<std::string> env = child_environment(how);
+  std::vector<char*> argv = pointers(words);
+  std::vector<char*> envp = pointers(env);
+  const int out = ::open(started.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = ::open(started.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  started.pid = ::fork();
+  if (started.pid == 0) become_qirsa(how, argv.data(), envp.data(), out, err);
+  ::setpgid(started.pid, started.pid);  // also here, so a kill of the group cannot miss
+  ::close(out);
+  ::close(err);
+  return started;
+}
+
+std::string child_states(pid_t pid) {
+  std::string states;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = read_text(entry.path() / "stat");
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(stat.substr(name_end + 2));
+    char state;
+    pid_t parent;
+    if (fields >> state >> parent && parent == pid) states += state;
+  }
+  return states;
+}
+
+std::string descriptor_target(pid_t pid, int fd) {
+  std::error_code error;
+  return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+}
+
+std::vector<std::string> current_syscall(pid_t pid) {
+  std::string text = read_text("/proc/" + std::to_string(pid) + "/syscall");
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return split(text, ' ');
+}
+
+}  // namespace harness
+
+namespace harness {
+
+void battery::capacity_as_fifo() const {
+  if (::mkfifo(capacity().c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+}
+
+launch battery::monitor(std::vector<std::string> words) const {
+  launch how;
+  how.args = {id()};
+  how.args.insert(how.args.end(), words.begin(), words.end());
+  how.path_prefix = FAKE_NOTIFY_DIR;
+  how.env = {"FAKE_NOTIFY_LOG=" + log().string()};
+  return how;
+}
+
+std::vector<std::string> battery::notifications() const {
+  constexpr std::string_view text_prefix = "Remaining battery capacity: ";
+  std::vector<std::string> calls;
+  for (const std::string& line : read_lines(log())) {
+    const std::vector<std::string> args = split(line, '\t');
+    const bool expected_form = args.size() == 6 && args[0] == "--app-name=qirsa" &&
+                               args[1] == "--category=device" &&
+                               args[2] == "--icon=battery-low-symbolic" && args[3] == "-u" &&
+                               args[5].starts_with(text_prefix);
+    calls.push_back(expected_form ? args[4] + " " + args[5].substr(text_prefix.size()) : line);
+  }
+  return calls;
+}
+
+bool battery::wait_notifications(std::size_t count) const {
+  return wait_until([&] { return notifications().size() >= count; });
+}
+
+}  // namespace harness

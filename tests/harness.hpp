@@ -1,0 +1,114 @@
+#pragma once
+// Runs the real qirsa binary for the black-box tests: a fake battery in a
+// temporary directory, a fake notify-send first on PATH, deadlines on every wait.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harness {
+
+namespace fs = std::filesystem;
+
+/// Generous, so a loaded two-core machine still passes; only failures wait this long.
+inline constexpr std::chrono::seconds patience{20};
+
+/// A fresh directory under /tmp, removed with everything in it when dropped.
+struct temp_dir {
+  fs::path path;
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+};
+
+void write_file(const fs::path& path, std::string_view text);
+/// Replaces path's content in one step, as a reader sees it: write aside, rename.
+void write_atomic(const fs::path& path, std::string_view text);
+std::string read_text(const fs::path& path);
+std::vector<std::string> read_lines(const fs::path& path);
+std::vector<std::string> split(std::string_view text, char separator);
+
+/// Polls test until it holds or patience runs out.
+bool wait_until(const std::function<bool()>& test);
+
+/// How to start qirsa.
+struct launch {
+  std::vector<std::string> args{};            // the words after the program's name
+  std::optional<std::string> program_name{};  // argv[0]; the binary's path if unset
+  std::vector<std::string> env{};             // NAME=VALUE added to the environment
+  std::string path_prefix{};                  // put first on PATH
+  std::optional<std::string> path{};          // the whole PATH instead
+  std::vector<int> closed{};                  // descriptors among 0-2 to start closed
+  int stderr_fd = -1;                         // descriptor to hand over as standard error
+};
+
+/// A started qirsa in a process group of its own, with any notifiers it started.
+/// Dropping it kills the whole group.
+struct process {
+  pid_t pid = -1;
+  std::optional<int> status;  // wait status once it has ended
+  fs::path out, err;
+  process() = default;
+  process(process&& other) noexcept;
+  process& operator=(process&&) = delete;
+  ~process();
+  /// Waits with patience; true once it has ended.
+  bool wait_exit();
+  std::string out_text() const { return read_text(out); }
+  std::string err_text() const { return read_text(err); }
+  /// Exit status, or -1 when it has not exited normally.
+  int exit_code() const;
+};
+
+/// Starts qirsa with standard output and error into files of dir.
+process start(const launch& how, const fs::path& dir);
+
+/// One state letter (R, S, Z, ...) for each child of pid.
+std::string child_states(pid_t pid);
+
+/// Hands one reading to the process through the FIFO: waits for it to open the
+/// FIFO, writes text, waits until it has read it all, closes (its end of file)
+/// and waits until it has closed the FIFO too, so that the next feed meets the
+/// next pass. False if the process never came to read.
+bool feed(const process& reader, const fs::path& fifo, std::string_view text);
+
+/// Where the process's descriptor points.
+std::string descriptor_target(pid_t pid, int fd);
+
+/// The system call number pid is blocked in, from /proc/PID/syscall, and its
+/// arguments; empty while it runs.
+std::vector<std::string> current_syscall(pid_t pid);
+
+}  // namespace harness
+
+namespace harness {
+
+/// A fake battery: capacity and status files in a temporary directory that the
+/// battery id reaches through /sys/class/power_supply/../../.., and a log of
+/// what the fake notify-send was called with.
+struct battery {
+  temp_dir dir;
+  fs::path capacity() const { return dir.path / "capacity"; }
+  fs::path status() const { return dir.path / "status"; }
+  fs::path log() const { return dir.path / "notify.log"; }
+  fs::path detail() const { return dir.path / "notify.detail"; }
+  std::string id() const { return "../../.." + dir.path.string(); }
+  /// Makes capacity a FIFO, so each pass waits for the reading feed gives it.
+  void capacity_as_fifo() const;
+  /// qirsa on this battery, the words following the battery id.
+  launch monitor(std::vector<std::string> words) const;
+  /// Each call of the notifier as "urgency value" (e.g. "low 20"), or the raw
+  /// line when its arguments are not the expected form.
+  std::vector<std::string> notifications() const;
+  /// Waits for the count-th notification.
+  bool wait_notifications(std::size_t count) const;
+};
+
+}  // namespace harness

@@ -1,0 +1,96 @@
+#include "utf8.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct validity_case {
+  std::string_view bytes;
+  std::size_t valid_up_to;
+};
+
+const validity_case validity_cases[] = {
+    {"", 0},
+    {"Charging", 8},
+    {"\xc3\xa9", 2},          // é
+    {"\xe2\x80\xa8", 3},      // U+2028
+    {"\xf0\x9f\x94\x8b", 4},  // U+1F50B
+    {"\xf4\x8f\xbf\xbf", 4},  // U+10FFFF, the last code point
+    {"\xed\x9f\xbf", 3},      // U+D7FF, just below the surrogates
+    {"\xee\x80\x80", 3},      // U+E000, just above them
+    {"ab\xff", 2},            // never a UTF-8 byte
+    {"\x80", 0},              // a lone continuation byte
+    {"\xc0\xaf", 0},          // overlong "/"
+    {"\xc1\xbf", 0},          // overlong U+007F
+    {"\xe0\x9f\xbf", 0},      // overlong U+07FF
+    {"\xf0\x8f\xbf\xbf", 0},  // overlong U+FFFF
+    {"\xed\xa0\x80", 0},      // U+D800, a surrogate
+    {"\xed\xbf\xbf", 0},      // U+DFFF, a surrogate
+    {"\xf4\x90\x80\x80", 0},  // U+110000, past the last code point
+    {"\xf5\x80\x80\x80", 0},
+    {"42\xc3", 2},      // cut off after the lead byte
+    {"42\xe2\x80", 2},  // cut off inside
+    {"\xf0\x9f\x94", 0},
+    {"\xc3\x28", 0},  // second byte no continuation
+    {"\xe2\x28\xa1", 0},
+    {"\xf0\x9f\x28\x8b", 0},
+    {std::string_view("a\0b", 3), 3},  // NUL is a character like any other
+};
+
+class Utf8Validity : public testing::TestWithParam<validity_case> {};
+
+TEST_P(Utf8Validity, FindsTheEndOfTheValidPrefix) {
+  const validity_case& c = GetParam();
+  EXPECT_EQ(utf8_valid_up_to(c.bytes), c.valid_up_to);
+  EXPECT_EQ(is_valid_utf8(c.bytes), c.valid_up_to == c.bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Utf8Validity, testing::ValuesIn(validity_cases));
+
+TEST(WhiteSpace, HoldsExactlyTheTwentyFiveCodePoints) {
+  int count = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) count += is_white_space(c);
+  EXPECT_EQ(count, 25);
+  for (const char32_t c : {0x09, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029,
+                           0x202F, 0x205F, 0x3000})
+    EXPECT_TRUE(is_white_space(c)) << std::hex << static_cast<unsigned>(c);
+  for (const char32_t c : {0x08, 0x0E, 0x1F, 0x200B, 0x180E, 0xFEFF})
+    EXPECT_FALSE(is_white_space(c)) << std::hex << static_cast<unsigned>(c);
+}
+
+struct trim_case {
+  std::string_view text;
+  std::string_view want;
+};
+
+const trim_case trim_cases[] = {
+    {"42\n", "42"},
+    {"  42", "42"},
+    {"\t Charging \r\n", "Charging"},
+    {"", ""},
+    {" \n\t\v\f\r", ""},
+    {"Not charging", "Not charging"},  // inner blanks stay
+    {"\xc2\xa0"
+     "42\xc2\x85",
+     "42"},  // U+00A0, U+0085
+    {"\xe2\x80\xa8"
+     "42\xe3\x80\x80",
+     "42"},                                                    // U+2028, U+3000
+    {"\xe1\x9a\x80\xe2\x80\x8a\xe2\x80\xaf\xe2\x81\x9f", ""},  // U+1680 U+200A U+202F U+205F
+    {"\xe2\x80\x8b"
+     "42",
+     "\xe2\x80\x8b"
+     "42"},                     // U+200B, ZERO WIDTH SPACE, is no White_Space
+    {"\xc3\xa9 ", "\xc3\xa9"},  // a multi-byte character before the blank stays whole
+    {"\xe2\x80\xa9", ""},       // U+2029 alone
+};
+
+class Trimming : public testing::TestWithParam<trim_case> {};
+
+TEST_P(Trimming, RemovesWhiteSpaceAtBothEndsOnly) {
+  EXPECT_EQ(trim_white_space(GetParam().text), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Trimming, testing::ValuesIn(trim_cases));
+
+}  // namespace
