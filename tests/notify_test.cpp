@@ -32,8 +32,9 @@ TEST(Notifier, GetsUrgencyAndValueForEachLevel) {
   for (const char* reading : {"100\n", "20\n", "10\n", "5\n", "0\n"})
     ASSERT_TRUE(feed(qirsa, bat.capacity(), reading));
   ASSERT_TRUE(bat.wait_notifications(5));
-  EXPECT_THAT(bat.notifications(),
-              ElementsAre("low 100", "low 20", "normal 10", "critical 5", "critical 0"));
+  // Notifiers run side by side, so their log lines may come in any order.
+  EXPECT_THAT(bat.notifications(), testing::UnorderedElementsAre("low 100", "low 20", "normal 10",
+                                                                 "critical 5", "critical 0"));
 }
 
 TEST(Notifier, InheritsOnlyDescriptors0To2AndTheDefaultSigpipe) {

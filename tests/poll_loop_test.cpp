@@ -84,7 +84,8 @@ TEST_P(Road, NotifiesExactlyOnEachArrival) {
   process qirsa = bat.run(words);
   feed_all(qirsa, bat, c.readings);
   ASSERT_TRUE(bat.wait_notifications(c.want.size()));
-  EXPECT_EQ(bat.notifications(), c.want);
+  // Notifiers run side by side, so their log lines may come in any order.
+  EXPECT_THAT(bat.notifications(), testing::UnorderedElementsAreArray(c.want));
   EXPECT_FALSE(qirsa.status) << qirsa.err_text();
 }
 
