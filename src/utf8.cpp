@@ -84,6 +84,8 @@ std::size_t utf8_width(char lead) {
 }
 
 bool is_white_space(char32_t code_point) {
+  // Readings are ASCII: answer those without the table.
+  if (code_point < 0x80) return code_point == ' ' || (code_point >= '\t' && code_point <= '\r');
   return std::ranges::find(white_space, code_point) != std::end(white_space);
 }
 
