@@ -120,14 +120,14 @@ bool wait_until(const std::function<bool()>& test) {
   return true;
 }
 
-namespace {
-
 bool holds_open(pid_t pid, const fs::path& file) {
   std::error_code error;
   for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
     if (fs::read_symlink(entry.path(), error) == file) return true;
   return false;
 }
+
+namespace {
 
 std::size_t unread_bytes(int fd) {
   int unread = 0;
@@ -136,7 +136,7 @@ std::size_t unread_bytes(int fd) {
 
 }  // namespace
 
-bool feed(const process& reader, const fs::path& fifo, std::string_view text) {
+bool feed_fifo(const fs::path& fifo, std::string_view text, const std::function<bool()>& done) {
   int fd = -1;
   // Opening a FIFO without blocking fails with ENXIO until a reader has it open.
   const bool opened = wait_until([&] {
@@ -147,7 +147,11 @@ bool feed(const process& reader, const fs::path& fifo, std::string_view text) {
   const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   const bool taken = written && wait_until([&] { return unread_bytes(fd) == 0; });
   ::close(fd);
-  return taken && wait_until([&] { return !holds_open(reader.pid, fifo); });
+  return taken && wait_until(done);
+}
+
+bool feed(const process& reader, const fs::path& fifo, std::string_view text) {
+  return feed_fifo(fifo, text, [&] { return !holds_open(reader.pid, fifo); });
 }
 
 process::process(process&& other) noexcept

@@ -73,6 +73,14 @@ process start(const launch& how, const fs::path& dir);
 /// One state letter (R, S, Z, ...) for each child of pid.
 std::string child_states(pid_t pid);
 
+/// Writes text into a FIFO once a reader has opened it, waits until all of it
+/// is read, closes it (the reader's end of file), then waits for done(): true
+/// once the reader has closed the FIFO too.
+bool feed_fifo(const fs::path& fifo, std::string_view text, const std::function<bool()>& done);
+
+/// Whether pid has file open.
+bool holds_open(pid_t pid, const fs::path& file);
+
 /// Hands one reading to the process through the FIFO: waits for it to open the
 /// FIFO, writes text, waits until it has read it all, closes (its end of file)
 /// and waits until it has closed the FIFO too, so that the next feed meets the
