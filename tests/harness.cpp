@@ -225,10 +225,6 @@ std::vector<std::string> current_syscall(pid_t pid) {
   return split(text, ' ');
 }
 
-}  // namespace harness
-
-namespace harness {
-
 void battery::capacity_as_fifo() const {
   if (::mkfifo(capacity().c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
 }

@@ -94,10 +94,6 @@ std::string descriptor_target(pid_t pid, int fd);
 /// arguments; empty while it runs.
 std::vector<std::string> current_syscall(pid_t pid);
 
-}  // namespace harness
-
-namespace harness {
-
 /// A fake battery: capacity and status files in a temporary directory that the
 /// battery id reaches through /sys/class/power_supply/../../.., and a log of
 /// what the fake notify-send was called with.

@@ -223,6 +223,9 @@ TEST(RealFiles, ReplacedAsTheBatteryDrainsNotifyOncePerThreshold) {
 }
 
 TEST(Sleep, TheLongestIntervalReallyBlocks) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "reads x86_64 system call numbers from /proc/PID/syscall";
+#endif
   fed_battery bat;
   process qirsa = bat.run({"18446744073709551615"});
   ASSERT_TRUE(feed(qirsa, bat.capacity(), "50\n"));
