@@ -69,12 +69,11 @@ void reap_notifiers() {
     const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
     if (pid > 0) {
       --outstanding_notifiers;
-    } else if (pid == -1 && errno == EINTR) {
       continue;
-    } else {
-      // ECHILD: they were collected for us, as when SIGCHLD is ignored.
-      if (pid == -1 && errno == ECHILD) outstanding_notifiers = 0;
-      return;
     }
+    if (pid == -1 && errno == EINTR) continue;
+    // ECHILD: they were collected for us, as when SIGCHLD is ignored.
+    if (pid == -1 && errno == ECHILD) outstanding_notifiers = 0;
+    return;
   }
 }
