@@ -47,9 +47,7 @@ TEST(ClosedStandardError, StillEndsWithStatus101) {
 }
 
 TEST(ClosedStandardDescriptors, AreFilledWithDevNullBeforeAnyFileIsOpened) {
-  battery bat;
-  bat.capacity_as_fifo();
-  write_file(bat.status(), "Discharging\n");
+  const fed_battery bat;
   launch how = bat.monitor({"0"});
   how.closed = {0, 1, 2};
   process qirsa = start(how, bat.dir.path);

@@ -256,4 +256,16 @@ bool battery::wait_notifications(std::size_t count) const {
   return wait_until([&] { return notifications().size() >= count; });
 }
 
+fed_battery::fed_battery(std::string_view status_text) {
+  capacity_as_fifo();
+  write_file(status(), status_text);
+}
+
+process fed_battery::run(const std::vector<std::string>& words,
+                         const std::vector<std::string>& env) const {
+  launch how = monitor(words);
+  how.env.insert(how.env.end(), env.begin(), env.end());
+  return start(how, dir.path);
+}
+
 }  // namespace harness

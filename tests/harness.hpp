@@ -115,4 +115,14 @@ struct battery {
   bool wait_notifications(std::size_t count) const;
 };
 
+/// A battery whose capacity qirsa reads from a FIFO, so that each feed is
+/// exactly one pass, and whose status is a plain file.
+struct fed_battery : battery {
+  explicit fed_battery(std::string_view status_text = "Discharging\n");
+  /// qirsa on this battery, the words following the battery id, with env
+  /// (NAME=VALUE) added to its environment.
+  process run(const std::vector<std::string>& words,
+              const std::vector<std::string>& env = {}) const;
+};
+
 }  // namespace harness

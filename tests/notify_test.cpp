@@ -11,24 +11,9 @@ namespace {
 using namespace harness;
 using testing::ElementsAre;
 
-/// A fake battery whose capacity qirsa reads from a FIFO, with interval 0, so
-/// that each feed is exactly one pass.
-struct fed_battery : battery {
-  fed_battery() {
-    capacity_as_fifo();
-    write_file(status(), "Discharging\n");
-  }
-  process run(std::vector<std::string> thresholds, std::vector<std::string> env = {}) {
-    thresholds.insert(thresholds.begin(), "0");
-    launch how = monitor(thresholds);
-    how.env.insert(how.env.end(), env.begin(), env.end());
-    return start(how, dir.path);
-  }
-};
-
 TEST(Notifier, GetsUrgencyAndValueForEachLevel) {
   fed_battery bat;
-  process qirsa = bat.run({"l100", "l20", "n10", "c5", "c0"});
+  process qirsa = bat.run({"0", "l100", "l20", "n10", "c5", "c0"});
   for (const char* reading : {"100\n", "20\n", "10\n", "5\n", "0\n"})
     ASSERT_TRUE(feed(qirsa, bat.capacity(), reading));
   ASSERT_TRUE(bat.wait_notifications(5));
@@ -39,7 +24,7 @@ TEST(Notifier, GetsUrgencyAndValueForEachLevel) {
 
 TEST(Notifier, InheritsOnlyDescriptors0To2AndTheDefaultSigpipe) {
   fed_battery bat;
-  process qirsa = bat.run({"l20"}, {"FAKE_NOTIFY_DETAIL=" + bat.detail().string()});
+  process qirsa = bat.run({"0", "l20"}, {"FAKE_NOTIFY_DETAIL=" + bat.detail().string()});
   ASSERT_TRUE(feed(qirsa, bat.capacity(), "20\n"));
   ASSERT_TRUE(bat.wait_notifications(1));
   EXPECT_EQ(read_text(bat.detail()), "fds=0,1,2 sigpipe=default\n");
@@ -84,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Notifier, ThatFailsOrHangsLeavesTheMonitorGoingOn) {
   for (const std::string mode : {"fail", "hang"}) {
     fed_battery bat;
-    process qirsa = bat.run({"l20", "c5"}, {"FAKE_NOTIFY_MODE=" + mode});
+    process qirsa = bat.run({"0", "l20", "c5"}, {"FAKE_NOTIFY_MODE=" + mode});
     ASSERT_TRUE(feed(qirsa, bat.capacity(), "20\n")) << mode;
     ASSERT_TRUE(bat.wait_notifications(1)) << mode;
     // The next notification comes while the first notifier has failed or still hangs.
@@ -98,7 +83,7 @@ TEST(Notifier, ThatFailsOrHangsLeavesTheMonitorGoingOn) {
 
 TEST(Notifier, ThatEndedIsCollected) {
   fed_battery bat;
-  process qirsa = bat.run({"l30", "l20", "n10", "c5"});
+  process qirsa = bat.run({"0", "l30", "l20", "n10", "c5"});
   for (const char* reading : {"30\n", "20\n", "10\n", "5\n"})
     ASSERT_TRUE(feed(qirsa, bat.capacity(), reading));
   ASSERT_TRUE(bat.wait_notifications(4));

@@ -16,15 +16,6 @@ using namespace harness;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-/// A fake battery whose capacity qirsa reads from a FIFO, one feed a pass.
-struct fed_battery : battery {
-  explicit fed_battery(std::string_view status_text = "Discharging\n") {
-    capacity_as_fifo();
-    write_file(status(), status_text);
-  }
-  process run(std::vector<std::string> words) { return start(monitor(words), dir.path); }
-};
-
 /// Feeds each reading, then the last once more, so that every pass has ended.
 void feed_all(const process& qirsa, const fed_battery& bat,
               const std::vector<std::string>& readings) {
