@@ -66,6 +66,10 @@ TEST(ClosedStandardDescriptors, AreFilledWithDevNullBeforeAnyFileIsOpened) {
 }
 
 TEST(ClosedStandardDescriptors, AreRepairedOneByOneWherePollCannotLook) {
+#if defined(QIRSA_SANITIZED)
+  GTEST_SKIP() << "the sanitizer runtime needs descriptors past a limit of 2 before qirsa "
+                  "starts; the plain build runs this";
+#endif
   // Below three open files allowed, poll refuses to look at 0-2 (EINVAL).
   const battery bat;
   write_file(bat.capacity(), "50\n");
