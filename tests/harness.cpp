@@ -135,10 +135,7 @@ bool wait_until(const std::function<bool()>& test) {
 }
 
 bool holds_open(pid_t pid, const fs::path& file) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
-    if (fs::read_symlink(entry.path(), error) == file) return true;
-  return false;
+  return descriptor_of(pid, file).has_value();
 }
 
 namespace {
