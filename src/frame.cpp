@@ -72,6 +72,7 @@ void write_backtrace() {
 void start_up() {
   if (!repair_by_poll()) repair_by_fcntl();
   if (::signal(SIGPIPE, SIG_IGN) == SIG_ERR) std::abort();
+  if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) std::abort();
 }
 
 void fatal(std::string_view message, std::optional<std::string_view> cause,

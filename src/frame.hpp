@@ -10,7 +10,8 @@
 
 /// Gives descriptors 0, 1 and 2 a file (/dev/null) where they have none, so
 /// that nothing the program opens later can take their place, and ignores
-/// SIGPIPE so that a report to a vanished reader cannot kill the process.
+/// SIGPIPE and SIGXFSZ so that a report to a vanished reader or to a file past
+/// the size limit fails quietly instead of killing the process.
 void start_up();
 
 /// Reports the failure on standard error, naming where it was raised, and

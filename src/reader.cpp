@@ -11,6 +11,11 @@
 
 namespace {
 
+/// A sysfs attribute is at most one page, 64 KiB on the largest pages; a
+/// longer file (a link to /dev/zero, say) is no attribute and would otherwise
+/// be read until memory runs out.
+constexpr std::size_t longest_content = 64 * 1024;
+
 /// Reads fd to its end. sysfs reports 4096 as the size of every attribute and
 /// /proc reports 0, so the size is never asked for: only a read of 0 ends it.
 std::string read_to_end(int fd) {
@@ -21,6 +26,7 @@ std::string read_to_end(int fd) {
     if (got == 0) return content;
     if (got > 0) {
       content.append(buffer, static_cast<std::size_t>(got));
+      if (content.size() > longest_content) fatal(could_not_read_file, os_cause(EFBIG));
     } else if (errno != EINTR) {
       fatal(could_not_read_file, os_cause(errno));
     }

@@ -49,13 +49,14 @@ void notify(std::string_view level, std::uint8_t capacity) {
   argv.front() = const_cast<char*>(notifier);
   std::ranges::transform(arguments, argv.begin() + 1, [](std::string& a) { return a.data(); });
 
-  // An ignored SIGPIPE would survive the exec; the notifier gets the default.
-  sigset_t sigpipe;
-  ::sigemptyset(&sigpipe);
-  ::sigaddset(&sigpipe, SIGPIPE);
+  // Ignored signals would survive the exec; the notifier gets the defaults.
+  sigset_t ignored;
+  ::sigemptyset(&ignored);
+  ::sigaddset(&ignored, SIGPIPE);
+  ::sigaddset(&ignored, SIGXFSZ);
   posix_spawnattr_t attributes;
   check_spawn(::posix_spawnattr_init(&attributes));
-  check_spawn(::posix_spawnattr_setsigdefault(&attributes, &sigpipe));
+  check_spawn(::posix_spawnattr_setsigdefault(&attributes, &ignored));
   check_spawn(::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF));
   pid_t pid;
   const int error = ::posix_spawnp(&pid, notifier, nullptr, &attributes, argv.data(), environ);

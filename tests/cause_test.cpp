@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -80,14 +83,24 @@ TEST(OsCause, NamesEveryKindOfTheTable) {
 }
 
 TEST(OsCause, UsesTheCTextWhateverTheUsersLocale) {
-  // Only meaningful where a translated locale is installed; C.UTF-8 always is.
-  for (const char* locale : {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"}) {
-    if (std::setlocale(LC_ALL, locale) == nullptr) continue;
-    EXPECT_EQ(os_cause(2),
-              R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })")
-        << locale;
+  constexpr std::string_view c_text = "No such file or directory";
+  // Meaningful only in a locale that translates the C library's texts.
+  const char* translated = nullptr;
+  for (const char* locale : {"de_DE.UTF-8", "fr_FR.UTF-8", "es_ES.UTF-8"})
+    if (std::setlocale(LC_ALL, locale) != nullptr && std::strerror(ENOENT) != c_text) {
+      translated = locale;
+      break;
+    }
+  if (translated == nullptr) {
+    std::setlocale(LC_ALL, "C");
+    GTEST_SKIP() << "no locale that translates the C library's texts is installed "
+                    "(de_DE.UTF-8, fr_FR.UTF-8 or es_ES.UTF-8, with libc-l10n); "
+                    ".ci/run generates de_DE.UTF-8";
   }
+  const std::string cause = os_cause(ENOENT);
   std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(cause, R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })")
+      << translated;
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Stands in for notify-send in the tests: appends its arguments, one call a
 // line with tabs between them, to $FAKE_NOTIFY_LOG; with $FAKE_NOTIFY_DETAIL it
-// also records the descriptors it was handed and whether SIGPIPE is ignored.
+// also records the descriptors it was handed, whether SIGPIPE and SIGXFSZ are
+// ignored, its process group and its blocked signals (SigBlk, in hex).
 // $FAKE_NOTIFY_MODE=fail makes it exit with status 3, =hang makes it never end.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -26,14 +28,23 @@ std::string open_descriptors() {
   return list;
 }
 
-bool sigpipe_ignored() {
+/// A signal mask line of /proc/self/status ("SigIgn", "SigBlk", ...).
+unsigned long long signal_mask(const std::string& name) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("SigIgn:", 0) == 0) {
-      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-      return (mask >> (SIGPIPE - 1)) & 1;
-    }
-  return false;
+    if (line.rfind(name + ":", 0) == 0)
+      return std::stoull(line.substr(name.size() + 1), nullptr, 16);
+  return ~0ULL;
+}
+
+std::string disposition(int signal) {
+  return (signal_mask("SigIgn") >> (signal - 1)) & 1 ? "ignored" : "default";
+}
+
+std::string hex(unsigned long long value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", value);
+  return text;
 }
 
 void append(const char* path, const std::string& record) {
@@ -50,8 +61,9 @@ int main(int argc, char** argv) {
   // Looked at before anything is opened here, so the list is what was inherited.
   const std::string descriptors = open_descriptors();
   if (const char* detail = std::getenv("FAKE_NOTIFY_DETAIL")) {
-    const std::string sigpipe = sigpipe_ignored() ? "ignored" : "default";
-    append(detail, "fds=" + descriptors + " sigpipe=" + sigpipe + '\n');
+    append(detail, "fds=" + descriptors + " sigpipe=" + disposition(SIGPIPE) +
+                       " sigxfsz=" + disposition(SIGXFSZ) + " pgid=" + std::to_string(::getpgrp()) +
+                       " sigblk=" + hex(signal_mask("SigBlk")) + '\n');
   }
   std::string record;
   for (int i = 1; i < argc; ++i) record += std::string(i > 1 ? "\t" : "") + argv[i];

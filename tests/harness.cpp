@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -61,6 +63,18 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   ::dup2(how.stderr_fd >= 0 ? how.stderr_fd : err, 2);
   ::close_range(3, ~0U, 0);
   for (const int fd : how.closed) ::close(fd);
+  sigset_t blocked;
+  ::sigemptyset(&blocked);
+  for (const int signal : how.blocked) ::sigaddset(&blocked, signal);
+  ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  if (how.open_files_limit) {
+    const rlimit limit{*how.open_files_limit, *how.open_files_limit};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (how.file_size_limit) {
+    const rlimit limit{*how.file_size_limit, *how.file_size_limit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
   ::execve(QIRSA_BINARY, argv, envp);
   ::_exit(127);
 }
@@ -121,10 +135,7 @@ bool wait_until(const std::function<bool()>& test) {
 }
 
 bool holds_open(pid_t pid, const fs::path& file) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
-    if (fs::read_symlink(entry.path(), error) == file) return true;
-  return false;
+  return descriptor_of(pid, file).has_value();
 }
 
 namespace {
@@ -217,6 +228,65 @@ std::string child_states(pid_t pid) {
 std::string descriptor_target(pid_t pid, int fd) {
   std::error_code error;
   return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+}
+
+std::optional<int> descriptor_of(pid_t pid, const fs::path& file) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+    if (fs::read_symlink(entry.path(), error) == file) return std::stoi(entry.path().filename());
+  return std::nullopt;
+}
+
+int descriptor_flags(pid_t pid, int fd) {
+  std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+  for (std::string line; std::getline(info, line);)
+    if (line.starts_with("flags:")) return std::stoi(line.substr(6), nullptr, 8);
+  return -1;
+}
+
+namespace {
+
+bool is_name_character(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+/// The name whose call opens with the "(" at text[at], skipping template
+/// arguments between them.
+std::string name_before_parenthesis(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  if (end > 0 && text[end - 1] == '>') {
+    int depth = 0;
+    do {
+      --end;
+      depth += text[end] == '>' ? 1 : text[end] == '<' ? -1 : 0;
+    } while (end > 0 && depth > 0);
+  }
+  std::size_t start = end;
+  while (start > 0 && is_name_character(text[start - 1])) --start;
+  return std::string(text.substr(start, end - start));
+}
+
+}  // namespace
+
+std::string call_at_position(std::string_view first_line) {
+  std::cmatch position;
+  if (!std::regex_match(first_line.begin(), first_line.end(), position,
+                        std::regex(R"(thread 'main' panicked at ([^:]+):(\d+):(\d+):)")))
+    return "";
+  const std::vector<std::string> lines = read_lines(fs::path(QIRSA_SOURCE_DIR) / position[1].str());
+  const auto line = std::stoul(position[2].str());
+  const auto column = std::stoul(position[3].str());
+  if (line == 0 || line > lines.size() || column == 0 || column > lines[line - 1].size()) return "";
+  const std::string_view text = lines[line - 1];
+  const std::size_t at = column - 1;
+  // Compilers differ: the column is the call's opening parenthesis or the
+  // start of the called name.
+  if (text[at] == '(') return name_before_parenthesis(text, at);
+  if (at > 0 && is_name_character(text[at - 1])) return "";
+  std::size_t end = at;
+  while (end < text.size() && is_name_character(text[end])) ++end;
+  if (end == at || end == text.size() || (text[end] != '(' && text[end] != '<')) return "";
+  return std::string(text.substr(at, end - at));
 }
 
 std::vector<std::string> current_syscall(pid_t pid) {

@@ -2,6 +2,7 @@
 // Runs the real qirsa binary for the black-box tests: a fake battery in a
 // temporary directory, a fake notify-send first on PATH, deadlines on every wait.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -47,6 +48,9 @@ struct launch {
   std::optional<std::string> path{};          // the whole PATH instead
   std::vector<int> closed{};                  // descriptors among 0-2 to start closed
   int stderr_fd = -1;                         // descriptor to hand over as standard error
+  std::vector<int> blocked{};                 // signals to start blocked
+  std::optional<rlim_t> open_files_limit{};   // RLIMIT_NOFILE
+  std::optional<rlim_t> file_size_limit{};    // RLIMIT_FSIZE
 };
 
 /// A started qirsa in a process group of its own, with any notifiers it started.
@@ -89,6 +93,18 @@ bool feed(const process& reader, const fs::path& fifo, std::string_view text);
 
 /// Where the process's descriptor points.
 std::string descriptor_target(pid_t pid, int fd);
+
+/// The descriptor by which pid has file open, if it has.
+std::optional<int> descriptor_of(pid_t pid, const fs::path& file);
+
+/// The open flags (O_RDWR, O_CLOEXEC, ...) of the process's descriptor, from
+/// /proc/PID/fdinfo; -1 if it has no such descriptor.
+int descriptor_flags(pid_t pid, int fd);
+
+/// The name of the function called at the position that the report's first
+/// line names ("thread 'main' panicked at FILE:LINE:COLUMN:"), as it stands in
+/// that source file; empty when no call starts or opens there.
+std::string call_at_position(std::string_view first_line);
 
 /// The system call number pid is blocked in, from /proc/PID/syscall, and its
 /// arguments; empty while it runs.

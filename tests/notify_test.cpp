@@ -2,7 +2,9 @@
 // its fate never touches the monitor.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "harness.hpp"
 
@@ -22,12 +24,26 @@ TEST(Notifier, GetsUrgencyAndValueForEachLevel) {
                                                                  "critical 5", "critical 0"));
 }
 
-TEST(Notifier, InheritsOnlyDescriptors0To2AndTheDefaultSigpipe) {
+/// The process's blocked signals as /proc/PID/status shows them.
+std::string blocked_signals(pid_t pid) {
+  for (const std::string& line : read_lines("/proc/" + std::to_string(pid) + "/status"))
+    if (line.starts_with("SigBlk:\t")) return line.substr(8);
+  return "?";
+}
+
+TEST(Notifier, InheritsDescriptors0To2GroupAndMaskAndNoIgnoredSignal) {
   fed_battery bat;
-  process qirsa = bat.run({"0", "l20"}, {"FAKE_NOTIFY_DETAIL=" + bat.detail().string()});
+  launch how = bat.monitor({"0", "l20"});
+  how.env.push_back("FAKE_NOTIFY_DETAIL=" + bat.detail().string());
+  // A mask that differs from an emptied one, for the notifier to inherit.
+  how.blocked = {SIGUSR1, SIGWINCH};
+  process qirsa = start(how, bat.dir.path);
   ASSERT_TRUE(feed(qirsa, bat.capacity(), "20\n"));
   ASSERT_TRUE(bat.wait_notifications(1));
-  EXPECT_EQ(read_text(bat.detail()), "fds=0,1,2 sigpipe=default\n");
+  ASSERT_EQ(blocked_signals(qirsa.pid), "0000000008000200");
+  EXPECT_EQ(read_text(bat.detail()), "fds=0,1,2 sigpipe=default sigxfsz=default pgid=" +
+                                         std::to_string(::getpgid(qirsa.pid)) +
+                                         " sigblk=0000000008000200\n");
 }
 
 struct unstartable_case {

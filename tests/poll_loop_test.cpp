@@ -173,6 +173,8 @@ const unreadable_case unreadable_cases[] = {
      R"(Couldn't read file: Error { kind: InvalidData, message: "stream did not contain valid UTF-8" })"},
     {"StatusNotUtf8", "50\n", "Disch\xc3\n",
      R"(Couldn't read file: Error { kind: InvalidData, message: "stream did not contain valid UTF-8" })"},
+    {"CapacityPastTheLargestPage", std::string(64 * 1024 + 1, '5'), "Discharging\n",
+     R"(Couldn't read file: Os { code: 27, kind: FileTooLarge, message: "File too large" })"},
 };
 
 class UnreadableAttribute : public testing::TestWithParam<unreadable_case> {};
@@ -213,12 +215,19 @@ TEST(RealFiles, ReplacedAsTheBatteryDrainsNotifyOncePerThreshold) {
   EXPECT_FALSE(qirsa.status) << qirsa.err_text();
 }
 
-TEST(Sleep, TheLongestIntervalReallyBlocks) {
+struct sleep_case {
+  std::string interval;
+  std::int64_t seconds;  // the request the sleep makes
+};
+
+class Sleep : public testing::TestWithParam<sleep_case> {};
+
+TEST_P(Sleep, RequestsTheWholeInterval) {
 #if !defined(__x86_64__)
   GTEST_SKIP() << "reads x86_64 system call numbers from /proc/PID/syscall";
 #endif
   fed_battery bat;
-  process qirsa = bat.run({"18446744073709551615"});
+  process qirsa = bat.run({GetParam().interval});
   ASSERT_TRUE(feed(qirsa, bat.capacity(), "50\n"));
   std::vector<std::string> call;
   ASSERT_TRUE(wait_until([&] {
@@ -226,7 +235,7 @@ TEST(Sleep, TheLongestIntervalReallyBlocks) {
     return !call.empty() && call[0] == "230";  // clock_nanosleep, on x86_64
   })) << "syscall: "
       << testing::PrintToString(call);
-  // The requested time, read from the sleeping process: the longest a time_t holds.
+  // The requested time, read from the sleeping process.
   const int memory = ::open(("/proc/" + std::to_string(qirsa.pid) + "/mem").c_str(), O_RDONLY);
   ASSERT_GE(memory, 0);
   std::int64_t request[2] = {0, -1};
@@ -234,8 +243,34 @@ TEST(Sleep, TheLongestIntervalReallyBlocks) {
   ASSERT_EQ(::pread(memory, request, sizeof request, address),
             static_cast<ssize_t>(sizeof request));
   ::close(memory);
-  EXPECT_EQ(request[0], std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(request[0], GetParam().seconds);
   EXPECT_EQ(request[1], 0);
+}
+
+// An ordinary interval, and the longest, which blocks for as long as a time_t holds.
+INSTANTIATE_TEST_SUITE_P(Table, Sleep,
+                         testing::Values(sleep_case{"3600", 3600},
+                                         sleep_case{"18446744073709551615",
+                                                    std::numeric_limits<std::int64_t>::max()}),
+                         [](const auto& info) { return "Interval" + info.param.interval; });
+
+TEST(AttributeDescriptor, IsCloseOnExecWhileOpen) {
+  fed_battery bat;
+  process qirsa = bat.run({"0"});
+  // Opening the FIFO for writing lets qirsa's open return; it then blocks
+  // reading, holding the descriptor, until something is written.
+  int writer = -1;
+  ASSERT_TRUE(wait_until([&] {
+    writer = ::open(bat.capacity().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return writer >= 0;
+  }));
+  std::optional<int> fd;
+  const bool held =
+      wait_until([&] { return (fd = descriptor_of(qirsa.pid, bat.capacity())) != std::nullopt; });
+  const int flags = fd ? descriptor_flags(qirsa.pid, *fd) : -1;
+  ::close(writer);
+  ASSERT_TRUE(held);
+  EXPECT_NE(flags & O_CLOEXEC, 0) << "flags " << std::oct << flags;
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <fstream>
 
 #include "harness.hpp"
 
 namespace {
 
+namespace fs = std::filesystem;
 using harness::temp_dir;
 using harness::write_file;
 
@@ -27,6 +30,60 @@ TEST(ReadFile, ReadsPastItsBuffer) {
   write_file(dir.path / "long", long_text + "\n");
   EXPECT_EQ(read_file(dir.path / "long"), long_text);
 }
+
+TEST(ReadFile, ReadsAWholeLargestPage) {
+  const temp_dir dir;
+  const std::string page(64 * 1024, '5');
+  write_file(dir.path / "page", page);
+  EXPECT_EQ(read_file(dir.path / "page"), page);
+}
+
+/// Gives the process little more memory than it holds, so that a reader
+/// without a bound fails at once instead of filling the machine's memory.
+void limit_memory() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmSize:")) {
+      const rlim_t size = std::stoull(line.substr(7)) * 1024 + (256 << 20);
+      const rlimit limit{size, size};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+}
+
+struct too_large_case {
+  std::string name;
+  std::string content;
+  std::string link_to;  // the file is a symbolic link to this, where set
+};
+
+const too_large_case too_large_cases[] = {
+    {"NeverEnding", "", "/dev/zero"},
+    {"AByteOverTheLargestPage", std::string(64 * 1024 + 1, '5'), ""},
+};
+
+class ReadFileDeathTest : public testing::TestWithParam<too_large_case> {};
+
+TEST_P(ReadFileDeathTest, EndsPastTheLargestPage) {
+  const temp_dir dir;
+  const fs::path file = dir.path / "capacity";
+  if (GetParam().link_to.empty()) {
+    write_file(file, GetParam().content);
+  } else {
+    fs::create_symlink(GetParam().link_to, file);
+  }
+  EXPECT_EXIT(
+      {
+        limit_memory();
+        read_file(file);
+      },
+      testing::ExitedWithCode(101),
+      testing::ContainsRegex("panicked at src/reader.cpp:[0-9]+:[0-9]+:\n"
+                             "Couldn't read file: Os \\{ code: 27, kind: FileTooLarge, message: "
+                             "\"File too large\" \\}\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadFileDeathTest, testing::ValuesIn(too_large_cases),
+                         [](const auto& info) { return info.param.name; });
 
 struct content_case {
   std::string_view content;

@@ -35,6 +35,33 @@ const validity_case validity_cases[] = {
     {"\xe2\x28\xa1", 0},
     {"\xf0\x9f\x28\x8b", 0},
     {std::string_view("a\0b", 3), 3},  // NUL is a character like any other
+    // The ends of each lead byte's range, with the ends of its second byte's.
+    {"\xc2\x80", 2},          // U+0080
+    {"\xdf\xbf", 2},          // U+07FF
+    {"\xe0\xa0\x80", 3},      // U+0800
+    {"\xe0\xbf\xbf", 3},      // U+0FFF
+    {"\xe1\x80\x80", 3},      // U+1000
+    {"\xec\xbf\xbf", 3},      // U+CFFF
+    {"\xed\x80\x80", 3},      // U+D000
+    {"\xee\xbf\xbf", 3},      // U+EFFF
+    {"\xef\x80\x80", 3},      // U+F000
+    {"\xef\xbf\xbf", 3},      // U+FFFF
+    {"\xf0\x90\x80\x80", 4},  // U+10000
+    {"\xf0\xbf\xbf\xbf", 4},  // U+3FFFF
+    {"\xf1\x80\x80\x80", 4},  // U+40000
+    {"\xf3\xbf\xbf\xbf", 4},  // U+FFFFF
+    {"\xf4\x80\x80\x80", 4},  // U+100000
+    {"\xe0\xc0\x80", 0},      // second byte past its range
+    {"\xed\xc0\x80", 0},
+    {"\xf0\xc0\x80\x80", 0},
+    {"\xf4\xc0\x80\x80", 0},
+    {"\xf8\x88\x80\x80\x80", 0},  // no lead byte past F4
+    // A bad last continuation byte.
+    {"\xe2\x82\x28", 0},
+    {"\xe2\x82\xc0", 0},
+    {"\xf0\x9f\x94\x28", 0},
+    {"\xf0\x9f\x94\xc0", 0},
+    {"42\xef\xbf\x7f", 2},
 };
 
 class Utf8Validity : public testing::TestWithParam<validity_case> {};
@@ -83,6 +110,15 @@ const trim_case trim_cases[] = {
      "42"},                     // U+200B, ZERO WIDTH SPACE, is no White_Space
     {"\xc3\xa9 ", "\xc3\xa9"},  // a multi-byte character before the blank stays whole
     {"\xe2\x80\xa9", ""},       // U+2029 alone
+    // Characters whose low bits alone are White_Space: U+0485 (U+0085), U+0420
+    // (U+0020), U+A00A (U+200A), U+1200A (U+200A).
+    {"\xd2\x85"
+     "42\xd2\x85",
+     "\xd2\x85"
+     "42\xd2\x85"},
+    {"\xd0\xa0 ", "\xd0\xa0"},
+    {" \xea\x80\x8a", "\xea\x80\x8a"},
+    {"\xf0\x92\x80\x8a", "\xf0\x92\x80\x8a"},
 };
 
 class Trimming : public testing::TestWithParam<trim_case> {};
