@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+#include <ostream>
 #include <tuple>
 
 #include "harness.hpp"
@@ -75,6 +78,10 @@ struct course {
   std::vector<std::string> want;
 };
 
+void PrintTo(const course& c, std::ostream* os) {
+  *os << c.name;
+}
+
 const std::vector<std::string> thresholds = {"l20", "n10", "c5"};
 
 const course courses[] = {
@@ -98,7 +105,23 @@ class SysfsName : public testing::TestWithParam<std::tuple<const char*, course>>
   void SetUp() override {
     if (std::string_view(UMOCKDEV_PRELOAD).empty() || !fs::exists(UMOCKDEV_PRELOAD))
       GTEST_SKIP() << "umockdev is not installed (apt-get install umockdev)";
+#ifdef __SANITIZE_ADDRESS__
+    // ASan wants its runtime first among the loaded libraries, and umockdev's
+    // preload comes first in qirsa; it only passes file calls on, so let it.
+    if (const char* options = std::getenv("ASAN_OPTIONS")) saved_options = options;
+    const std::string prefix = saved_options ? *saved_options + ":" : "";
+    ::setenv("ASAN_OPTIONS", (prefix + "verify_asan_link_order=0").c_str(), 1);
+#endif
   }
+  void TearDown() override {
+#ifdef __SANITIZE_ADDRESS__
+    if (saved_options)
+      ::setenv("ASAN_OPTIONS", saved_options->c_str(), 1);
+    else
+      ::unsetenv("ASAN_OPTIONS");
+#endif
+  }
+  std::optional<std::string> saved_options;
 };
 
 TEST_P(SysfsName, ReadsTheBatteryByItsName) {
