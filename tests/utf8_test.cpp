@@ -119,6 +119,13 @@ const trim_case trim_cases[] = {
     {"\xd0\xa0 ", "\xd0\xa0"},
     {" \xea\x80\x8a", "\xea\x80\x8a"},
     {"\xf0\x92\x80\x8a", "\xf0\x92\x80\x8a"},
+    // Lead byte E0 opens three bytes: read as two, U+0800 to U+083F would
+    // decode as U+0020.
+    {"\xe0\xa0\x80"
+     "42",
+     "\xe0\xa0\x80"
+     "42"},
+    {"\xe0\xa0\xbf 42 ", "\xe0\xa0\xbf 42"},
 };
 
 class Trimming : public testing::TestWithParam<trim_case> {};
