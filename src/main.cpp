@@ -47,13 +47,15 @@ threshold_table read_thresholds(int argc, char** argv) {
 }
 
 /// Blocks for whole seconds, resuming after signals, in chunks a time_t holds
-/// so that no interval wraps into a short or negative sleep.
+/// so that no interval wraps into a short or negative sleep. The boot-time
+/// clock goes on while the machine is suspended: a pass that fell due then
+/// runs at resume, when the battery may be at its lowest.
 void sleep_seconds(std::uint64_t seconds) {
   constexpr auto longest = static_cast<std::uint64_t>(std::numeric_limits<time_t>::max());
   while (seconds > 0) {
     const std::uint64_t chunk = std::min(seconds, longest);
     timespec left{static_cast<time_t>(chunk), 0};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) {
+    while (::clock_nanosleep(CLOCK_BOOTTIME, 0, &left, &left) == EINTR) {
     }
     seconds -= chunk;
   }

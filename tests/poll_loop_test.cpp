@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -222,7 +223,7 @@ struct sleep_case {
 
 class Sleep : public testing::TestWithParam<sleep_case> {};
 
-TEST_P(Sleep, RequestsTheWholeInterval) {
+TEST_P(Sleep, RequestsTheWholeIntervalOnTheBootClock) {
 #if !defined(__x86_64__)
   GTEST_SKIP() << "reads x86_64 system call numbers from /proc/PID/syscall";
 #endif
@@ -245,6 +246,10 @@ TEST_P(Sleep, RequestsTheWholeInterval) {
   ::close(memory);
   EXPECT_EQ(request[0], GetParam().seconds);
   EXPECT_EQ(request[1], 0);
+  // The boot-time clock counts a suspend, so a pass due while the machine
+  // slept comes at resume, not a whole interval later.
+  EXPECT_EQ(std::stoull(call.at(1), nullptr, 16), static_cast<unsigned long long>(CLOCK_BOOTTIME));
+  EXPECT_EQ(call.at(2), "0x0") << "a relative sleep";
 }
 
 // An ordinary interval, and the longest, which blocks for as long as a time_t holds.
