@@ -40,7 +40,13 @@ TEST(Notifier, InheritsDescriptors0To2GroupAndMaskAndNoIgnoredSignal) {
   process qirsa = start(how, bat.dir.path);
   ASSERT_TRUE(feed(qirsa, bat.capacity(), "20\n"));
   ASSERT_TRUE(bat.wait_notifications(1));
-  ASSERT_EQ(blocked_signals(qirsa.pid), "0000000008000200");
+  // posix_spawn blocks every signal in qirsa until the notifier has started,
+  // and a loaded machine may run the notifier before qirsa restores its mask.
+  std::string blocked;
+  EXPECT_TRUE(wait_until([&] {
+    return (blocked = blocked_signals(qirsa.pid)) == "0000000008000200";
+  })) << "qirsa's mask stayed "
+      << blocked;
   EXPECT_EQ(read_text(bat.detail()), "fds=0,1,2 sigpipe=default sigxfsz=default pgid=" +
                                          std::to_string(::getpgid(qirsa.pid)) +
                                          " sigblk=0000000008000200\n");
