@@ -1,7 +1,9 @@
 // A Bluetooth mouse of the boot test's own, made through /dev/uhid, whose
 // reports carry a battery level: the kernel's generic HID driver gives it the
-// power supply hid-aa:bb:cc:dd:ee:ff-battery, as it does a real one.
-//   uhid-mouse CONTROL LEVEL
+// power supply hid-UNIQ-battery, as it does a real one.
+//   uhid-mouse CONTROL LEVEL [UNIQ]
+// UNIQ, the device's address or serial number, is aa:bb:cc:dd:ee:ff unless
+// given: any printable string of up to 63 bytes, as a device may send.
 // CONTROL is a FIFO; each line written to it is a new level (0 to 100), or
 // "quit", which disconnects the mouse (UHID_DESTROY) and ends the helper.
 // The device goes as well when the helper is killed: the kernel destroys it
@@ -69,13 +71,13 @@ static void send_event(int fd, const struct uhid_event *ev) {
   if (n != (ssize_t)sizeof *ev) die("write /dev/uhid");
 }
 
-static void create(int fd) {
+static void create(int fd, const char *uniq) {
   struct uhid_event ev;
   memset(&ev, 0, sizeof ev);
   ev.type = UHID_CREATE2;
   snprintf((char *)ev.u.create2.name, sizeof ev.u.create2.name, "qirsa boot test mouse");
   snprintf((char *)ev.u.create2.phys, sizeof ev.u.create2.phys, "11:22:33:44:55:66");
-  snprintf((char *)ev.u.create2.uniq, sizeof ev.u.create2.uniq, "aa:bb:cc:dd:ee:ff");
+  snprintf((char *)ev.u.create2.uniq, sizeof ev.u.create2.uniq, "%s", uniq);
   memcpy(ev.u.create2.rd_data, descriptor, sizeof descriptor);
   ev.u.create2.rd_size = sizeof descriptor;
   ev.u.create2.bus = bus_bluetooth;
@@ -151,8 +153,8 @@ static int control(int fd, int uhid, int *level, char *buf, size_t *len, size_t 
 }
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: uhid-mouse CONTROL-FIFO LEVEL\n");
+  if (argc != 3 && argc != 4) {
+    fprintf(stderr, "usage: uhid-mouse CONTROL-FIFO LEVEL [UNIQ]\n");
     return 2;
   }
   int level = atoi(argv[2]);
@@ -161,7 +163,7 @@ int main(int argc, char **argv) {
   if (ctl < 0) die(argv[1]);
   const int uhid = open("/dev/uhid", O_RDWR | O_CLOEXEC);
   if (uhid < 0) die("/dev/uhid");
-  create(uhid);
+  create(uhid, argc == 4 ? argv[3] : "aa:bb:cc:dd:ee:ff");
   char buf[256];
   size_t len = 0;
   for (;;) {
