@@ -75,7 +75,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     const rlimit limit{*how.file_size_limit, *how.file_size_limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  ::execve(QIRSA_BINARY, argv, envp);
+  ::execve(how.binary.value_or(QIRSA_BINARY).c_str(), argv, envp);
   ::_exit(127);
 }
 
@@ -196,7 +196,7 @@ process start(const launch& how, const fs::path& dir) {
   process started;
   started.out = dir / "qirsa.out";
   started.err = dir / "qirsa.err";
-  std::vector<std::string> words{how.program_name.value_or(QIRSA_BINARY)};
+  std::vector<std::string> words{how.program_name.value_or(how.binary.value_or(QIRSA_BINARY))};
   words.insert(words.end(), how.args.begin(), how.args.end());
   std::vector<std::string> env = child_environment(how);
   std::vector<char*> argv = pointers(words);

@@ -41,6 +41,7 @@ bool wait_until(const std::function<bool()>& test);
 
 /// How to start qirsa.
 struct launch {
+  std::optional<std::string> binary{};        // the program to run; qirsa if unset
   std::vector<std::string> args{};            // the words after the program's name
   std::optional<std::string> program_name{};  // argv[0]; the binary's path if unset
   std::vector<std::string> env{};             // NAME=VALUE added to the environment

@@ -1,9 +1,12 @@
 // A Bluetooth mouse of the boot test's own, made through /dev/uhid, whose
 // reports carry a battery level: the kernel's generic HID driver gives it the
 // power supply hid-UNIQ-battery, as it does a real one.
-//   uhid-mouse CONTROL LEVEL [UNIQ]
+//   uhid-mouse CONTROL LEVEL [UNIQ [NAME]]
 // UNIQ, the device's address or serial number, is aa:bb:cc:dd:ee:ff unless
 // given: any printable string of up to 63 bytes, as a device may send.
+// NAME, the device's own name (its power supply's model_name), is "qirsa boot
+// test mouse" unless given: any bytes but NUL, up to 127 of them, as uhid
+// takes it.
 // CONTROL is a FIFO; each line written to it is a new level (0 to 100), or
 // "quit", which disconnects the mouse (UHID_DESTROY) and ends the helper.
 // The device goes as well when the helper is killed: the kernel destroys it
@@ -71,11 +74,11 @@ static void send_event(int fd, const struct uhid_event *ev) {
   if (n != (ssize_t)sizeof *ev) die("write /dev/uhid");
 }
 
-static void create(int fd, const char *uniq) {
+static void create(int fd, const char *uniq, const char *name) {
   struct uhid_event ev;
   memset(&ev, 0, sizeof ev);
   ev.type = UHID_CREATE2;
-  snprintf((char *)ev.u.create2.name, sizeof ev.u.create2.name, "qirsa boot test mouse");
+  snprintf((char *)ev.u.create2.name, sizeof ev.u.create2.name, "%s", name);
   snprintf((char *)ev.u.create2.phys, sizeof ev.u.create2.phys, "11:22:33:44:55:66");
   snprintf((char *)ev.u.create2.uniq, sizeof ev.u.create2.uniq, "%s", uniq);
   memcpy(ev.u.create2.rd_data, descriptor, sizeof descriptor);
@@ -153,8 +156,8 @@ static int control(int fd, int uhid, int *level, char *buf, size_t *len, size_t 
 }
 
 int main(int argc, char **argv) {
-  if (argc != 3 && argc != 4) {
-    fprintf(stderr, "usage: uhid-mouse CONTROL-FIFO LEVEL [UNIQ]\n");
+  if (argc < 3 || argc > 5) {
+    fprintf(stderr, "usage: uhid-mouse CONTROL-FIFO LEVEL [UNIQ [NAME]]\n");
     return 2;
   }
   int level = atoi(argv[2]);
@@ -163,7 +166,7 @@ int main(int argc, char **argv) {
   if (ctl < 0) die(argv[1]);
   const int uhid = open("/dev/uhid", O_RDWR | O_CLOEXEC);
   if (uhid < 0) die("/dev/uhid");
-  create(uhid, argc == 4 ? argv[3] : "aa:bb:cc:dd:ee:ff");
+  create(uhid, argc >= 4 ? argv[3] : "aa:bb:cc:dd:ee:ff", argc == 5 ? argv[4] : "qirsa boot test mouse");
   char buf[256];
   size_t len = 0;
   for (;;) {
