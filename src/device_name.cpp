@@ -1,5 +1,8 @@
 #include "device_name.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "utf8.hpp"
 
 namespace {
@@ -11,21 +14,14 @@ bool is_control(char32_t code_point) {
   return code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0);
 }
 
-/// What a character of the body is written as, where it is not itself.
-std::string_view body_escape(char c) {
-  switch (c) {
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '\\':
-      return "\\\\";
-    default:
-      return {};
-  }
-}
+/// The characters of the body written otherwise: Pango markup's, and the
+/// backslash, as notify-send reads escapes such as \n and \074 in its body.
+constexpr std::pair<char, std::string_view> body_escapes[] = {
+    {'&', "&amp;"},
+    {'<', "&lt;"},
+    {'>', "&gt;"},
+    {'\\', "\\\\"},
+};
 
 }  // namespace
 
@@ -54,11 +50,12 @@ std::string escaped_for_body(std::string_view text) {
   std::string result;
   result.reserve(text.size());
   for (const char c : text) {
-    const std::string_view escape = body_escape(c);
-    if (escape.empty()) {
+    const auto* escape =
+        std::ranges::find(body_escapes, c, &std::pair<char, std::string_view>::first);
+    if (escape == std::end(body_escapes)) {
       result += c;
     } else {
-      result += escape;
+      result += escape->second;
     }
   }
   return result;

@@ -20,6 +20,7 @@ struct text_case {
   std::string_view name;
   std::string in;
   std::string want;
+  friend void PrintTo(const text_case& c, std::ostream* os) { *os << c.name; }
 };
 
 class Controls : public testing::TestWithParam<text_case> {};

@@ -19,6 +19,7 @@ struct form_case {
   std::string_view name;
   std::vector<std::string> arguments;
   bool is_qirsa;
+  friend void PrintTo(const form_case& c, std::ostream* os) { *os << c.name; }
 };
 
 class Form : public testing::TestWithParam<form_case> {};

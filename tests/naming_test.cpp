@@ -77,6 +77,7 @@ struct name_case {
   std::optional<std::string> model_name;  // none: no such file
   std::optional<std::string> body;        // none: qirsa's call as it came
   std::optional<std::string> scope = "Device\n";
+  friend void PrintTo(const name_case& c, std::ostream* os) { *os << c.name; }
 };
 
 class Naming : public testing::TestWithParam<name_case> {};
@@ -178,6 +179,7 @@ struct missing_case {
   std::string name;
   bool not_executable;  // a notify-send after the helper, but with mode 0644
   std::string cause;
+  friend void PrintTo(const missing_case& c, std::ostream* os) { *os << c.name; }
 };
 
 class NoRealNotifier : public testing::TestWithParam<missing_case> {};

@@ -25,6 +25,7 @@ struct line_case {
   std::string_view name;
   std::string_view path;
   std::optional<std::string> want;
+  friend void PrintTo(const line_case& c, std::ostream* os) { *os << c.name; }
 };
 
 class EnvironmentLine : public testing::TestWithParam<line_case> {};
