@@ -75,12 +75,30 @@ std::size_t utf8_valid_up_to(std::string_view bytes) {
   return at;
 }
 
+std::string utf8_repaired(std::string_view bytes) {
+  constexpr std::string_view replacement = "\xef\xbf\xbd";  // U+FFFD
+  std::string repaired;
+  repaired.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const std::size_t valid = utf8_valid_up_to(bytes);
+    repaired.append(bytes.substr(0, valid));
+    if (valid == bytes.size()) break;
+    repaired.append(replacement);
+    bytes.remove_prefix(valid + 1);
+  }
+  return repaired;
+}
+
 std::size_t utf8_width(char lead) {
   const auto b = static_cast<std::uint8_t>(lead);
   if (b < 0xC0) return 1;
   if (b < 0xE0) return 2;
   if (b < 0xF0) return 3;
   return 4;
+}
+
+char32_t first_code_point(std::string_view text) {
+  return decode_first(text, utf8_width(text.front()));
 }
 
 bool is_white_space(char32_t code_point) {

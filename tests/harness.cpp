@@ -37,13 +37,15 @@ std::vector<std::string> child_environment(const launch& how) {
     const std::string_view text = *entry;
     if (text.starts_with("PATH=")) {
       path = text.substr(5);
-    } else if (!text.starts_with("QIRSA_BACKTRACE=") && !text.starts_with("FAKE_NOTIFY_")) {
+    } else if (!text.starts_with("QIRSA_") && !text.starts_with("FAKE_NOTIFY_")) {
       env.emplace_back(text);
     }
   }
   if (!how.path_prefix.empty()) path = how.path_prefix + ":" + path;
   env.push_back("PATH=" + how.path.value_or(path));
   env.insert(env.end(), how.env.begin(), how.env.end());
+  for (const std::string& name : how.unset)
+    std::erase_if(env, [&](const std::string& entry) { return entry.starts_with(name + "="); });
   return env;
 }
 
@@ -75,7 +77,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     const rlimit limit{*how.file_size_limit, *how.file_size_limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  ::execve(how.binary.value_or(QIRSA_BINARY).c_str(), argv, envp);
+  ::execve(how.binary.c_str(), argv, envp);
   ::_exit(127);
 }
 
@@ -196,7 +198,7 @@ process start(const launch& how, const fs::path& dir) {
   process started;
   started.out = dir / "qirsa.out";
   started.err = dir / "qirsa.err";
-  std::vector<std::string> words{how.program_name.value_or(how.binary.value_or(QIRSA_BINARY))};
+  std::vector<std::string> words{how.program_name.value_or(how.binary)};
   words.insert(words.end(), how.args.begin(), how.args.end());
   std::vector<std::string> env = child_environment(how);
   std::vector<char*> argv = pointers(words);

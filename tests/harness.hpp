@@ -39,12 +39,13 @@ std::vector<std::string> split(std::string_view text, char separator);
 /// Polls test until it holds or patience runs out.
 bool wait_until(const std::function<bool()>& test);
 
-/// How to start qirsa.
+/// How to start qirsa, or another of the installed programs.
 struct launch {
-  std::optional<std::string> binary{};        // the program to run; qirsa if unset
+  std::string binary = QIRSA_BINARY;          // the program to start
   std::vector<std::string> args{};            // the words after the program's name
   std::optional<std::string> program_name{};  // argv[0]; the binary's path if unset
   std::vector<std::string> env{};             // NAME=VALUE added to the environment
+  std::vector<std::string> unset{};           // NAMEs removed from it, PATH included
   std::string path_prefix{};                  // put first on PATH
   std::optional<std::string> path{};          // the whole PATH instead
   std::vector<int> closed{};                  // descriptors among 0-2 to start closed
@@ -72,7 +73,7 @@ struct process {
   int exit_code() const;
 };
 
-/// Starts qirsa with standard output and error into files of dir.
+/// Starts the program with standard output and error into files of dir.
 process start(const launch& how, const fs::path& dir);
 
 /// One state letter (R, S, Z, ...) for each child of pid.

@@ -136,4 +136,42 @@ TEST_P(Trimming, RemovesWhiteSpaceAtBothEndsOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Trimming, testing::ValuesIn(trim_cases));
 
+struct repair_case {
+  std::string_view bytes;
+  std::string_view want;
+};
+
+// U+FFFD is EF BF BD.
+const repair_case repair_cases[] = {
+    {"", ""},
+    {"MX Master", "MX Master"},
+    {"\xc3\xa9\xf0\x9f\x94\x8b", "\xc3\xa9\xf0\x9f\x94\x8b"},  // valid text stays
+    {"a\xff-", "a\xef\xbf\xbd-"},
+    // One replacement for each byte that starts or continues no well-formed
+    // sequence: a cut-off sequence gives one for each of its bytes.
+    {"\xe2\x82(", "\xef\xbf\xbd\xef\xbf\xbd("},
+    {"42\xe2\x80", "42\xef\xbf\xbd\xef\xbf\xbd"},
+    {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                  // overlong
+    {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // a surrogate
+    {"\x80\xc3\xa9", "\xef\xbf\xbd\xc3\xa9"},  // a character right after stays whole
+    {std::string_view("\0", 1), std::string_view("\0", 1)},
+};
+
+class Utf8Repair : public testing::TestWithParam<repair_case> {};
+
+TEST_P(Utf8Repair, ReplacesEachInvalidByte) {
+  const std::string repaired = utf8_repaired(GetParam().bytes);
+  EXPECT_EQ(repaired, GetParam().want);
+  EXPECT_TRUE(is_valid_utf8(repaired));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Utf8Repair, testing::ValuesIn(repair_cases));
+
+TEST(FirstCodePoint, DecodesEachWidth) {
+  EXPECT_EQ(first_code_point("a"), U'a');
+  EXPECT_EQ(first_code_point("\xc2\x85x"), U'\x85');
+  EXPECT_EQ(first_code_point("\xe2\x80\xa6"), U'\x2026');
+  EXPECT_EQ(first_code_point("\xf0\x9f\x96\xb1"), U'\x1F5B1');
+}
+
 }  // namespace
