@@ -42,7 +42,8 @@ void repair_by_fcntl() {
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) reopen_on_dev_null();
 }
 
-/// Writes straight to descriptor 2; a failed write is given up quietly.
+}  // namespace
+
 void write_error(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(STDERR_FILENO, bytes.data(), bytes.size());
@@ -53,6 +54,8 @@ void write_error(std::string_view bytes) {
     }
   }
 }
+
+namespace {
 
 bool backtrace_wanted() {
   const char* value = std::getenv(backtrace_variable);

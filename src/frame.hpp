@@ -14,6 +14,10 @@
 /// the size limit fails quietly instead of killing the process.
 void start_up();
 
+/// Writes straight to descriptor 2, unbuffered; a failed write is given up
+/// quietly.
+void write_error(std::string_view bytes);
+
 /// Reports the failure on standard error, naming where it was raised, and
 /// ends the process with status 101.
 [[noreturn]] void fatal(std::string_view message, std::optional<std::string_view> cause = {},

@@ -17,6 +17,7 @@
 
 #include "cause.hpp"
 #include "device_name.hpp"
+#include "frame.hpp"
 #include "named_call.hpp"
 #include "search_path.hpp"
 #include "utf8.hpp"
@@ -113,17 +114,6 @@ int exec_real(char** call, const struct stat& own) {
     last_error = errno;
   }
   return last_error;
-}
-
-void write_error(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-    if (written > 0) {
-      text.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written == 0 || errno != EINTR) {
-      return;
-    }
-  }
 }
 
 }  // namespace

@@ -4,16 +4,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "sender.hpp"
+
 namespace {
 
 using testing::ElementsAre;
 
-const std::vector<std::string> qirsa_call = {"--app-name=qirsa",
-                                             "--category=device",
-                                             "--icon=battery-low-symbolic",
-                                             "-u",
-                                             "critical",
-                                             "Remaining battery capacity: 5"};
+/// qirsa's own call for a critical notice at 5 %.
+std::vector<std::string> critical_call() {
+  const auto arguments = notify_arguments("c", 5);
+  return {arguments.begin(), arguments.end()};
+}
+const std::vector<std::string> qirsa_call = critical_call();
 
 struct form_case {
   std::string_view name;
