@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr std::string_view replacement = "\xef\xbf\xbd";  // U+FFFD
-constexpr std::string_view ellipsis = "\xe2\x80\xa6";     // U+2026
+constexpr std::string_view ellipsis = "\xe2\x80\xa6";  // U+2026
 
 bool is_control(char32_t code_point) {
   return code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0);
@@ -30,7 +29,8 @@ std::string without_controls(std::string_view text) {
   result.reserve(text.size());
   while (!text.empty()) {
     const std::size_t width = utf8_width(text.front());
-    result.append(is_control(first_code_point(text)) ? replacement : text.substr(0, width));
+    result.append(is_control(first_code_point(text)) ? replacement_character
+                                                     : text.substr(0, width));
     text.remove_prefix(width);
   }
   return result;

@@ -11,6 +11,7 @@
 
 #include "frame.hpp"
 #include "messages.hpp"
+#include "power_supply.hpp"
 #include "reader.hpp"
 #include "sender.hpp"
 #include "threshold.hpp"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr std::string_view device_root = "/sys/class/power_supply/";
 constexpr std::string_view charging = "Charging";
 
 /// Capacity value to level letter.
@@ -86,10 +86,9 @@ int main(int argc, char** argv) {
   start_up();
   if (argc < 3) fatal(too_few_arguments);
   word_at(argv, 0);
-  // Taken as given: an id holding "/" reaches deeper into the tree.
-  const std::string device = std::string(device_root).append(word_at(argv, 1));
-  const std::string capacity_path = device + "/capacity";
-  const std::string status_path = device + "/status";
+  const std::string_view battery = word_at(argv, 1);
+  const std::string capacity_path = attribute_path(battery, "capacity");
+  const std::string status_path = attribute_path(battery, "status");
   const auto interval_secs = parse_or_fatal<std::uint64_t>(word_at(argv, 2), invalid_sleep_value);
   const threshold_table thresholds = read_thresholds(argc, argv);
   poll_loop(capacity_path, status_path, interval_secs, thresholds);

@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr std::string_view device_root = "/sys/class/power_supply/";
 constexpr std::size_t qirsa_arguments = 6;
 constexpr std::string_view qirsa_app_name = "--app-name=qirsa";
 
@@ -19,8 +18,4 @@ std::vector<std::string> named_call(const std::vector<std::string>& qirsa_call,
   call.push_back(qirsa_call.back());
   call.emplace_back(body);
   return call;
-}
-
-std::string attribute_path(std::string_view battery, std::string_view attribute) {
-  return std::string(device_root).append(battery).append("/").append(attribute);
 }

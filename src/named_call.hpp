@@ -15,6 +15,3 @@ bool is_qirsa_call(const std::vector<std::string>& arguments);
 /// then body.
 std::vector<std::string> named_call(const std::vector<std::string>& qirsa_call,
                                     std::string_view body);
-
-/// The path of a power supply's attribute, for a battery id as qirsa takes it.
-std::string attribute_path(std::string_view battery, std::string_view attribute);

@@ -19,6 +19,7 @@
 #include "device_name.hpp"
 #include "frame.hpp"
 #include "named_call.hpp"
+#include "power_supply.hpp"
 #include "search_path.hpp"
 #include "utf8.hpp"
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cause.hpp"
+#include "frame.hpp"
 #include "search_path.hpp"
 
 namespace {
@@ -80,9 +81,7 @@ std::optional<std::string> replace_file(const std::string& file, std::string_vie
 }
 
 void report(std::string_view text) {
-  const std::string line = "naming-path: " + std::string(text) + "\n";
-  if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
-  }
+  write_error("naming-path: " + std::string(text) + "\n");
 }
 
 }  // namespace

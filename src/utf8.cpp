@@ -76,14 +76,13 @@ std::size_t utf8_valid_up_to(std::string_view bytes) {
 }
 
 std::string utf8_repaired(std::string_view bytes) {
-  constexpr std::string_view replacement = "\xef\xbf\xbd";  // U+FFFD
   std::string repaired;
   repaired.reserve(bytes.size());
   while (!bytes.empty()) {
     const std::size_t valid = utf8_valid_up_to(bytes);
     repaired.append(bytes.substr(0, valid));
     if (valid == bytes.size()) break;
-    repaired.append(replacement);
+    repaired.append(replacement_character);
     bytes.remove_prefix(valid + 1);
   }
   return repaired;

@@ -13,6 +13,9 @@ inline bool is_valid_utf8(std::string_view bytes) {
   return utf8_valid_up_to(bytes) == bytes.size();
 }
 
+/// U+FFFD, which stands for what cannot be shown as it is.
+inline constexpr std::string_view replacement_character = "\xef\xbf\xbd";
+
 /// bytes with each byte that does not start or continue a well-formed
 /// sequence replaced by U+FFFD, so that the result is valid UTF-8.
 std::string utf8_repaired(std::string_view bytes);

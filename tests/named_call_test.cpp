@@ -59,11 +59,4 @@ TEST(NamedCall, PutsTheNameBehindTheEndOfOptions) {
                   "critical", "--", "Remaining battery capacity: 5", "--urgency=low"));
 }
 
-TEST(AttributePath, TakesTheIdAsQirsaDoes) {
-  EXPECT_EQ(attribute_path("hid-aa:bb-battery", "scope"),
-            "/sys/class/power_supply/hid-aa:bb-battery/scope");
-  EXPECT_EQ(attribute_path("../../../tmp/x", "model_name"),
-            "/sys/class/power_supply/../../../tmp/x/model_name");
-}
-
 }  // namespace
