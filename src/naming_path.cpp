@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
   const std::string_view naming_dir = argv[1];
   const std::string file = argv[2];
   const char* path = std::getenv("PATH");
-  // A previous start's FILE is read before this runs too: dropping the
-  // naming directory wherever it stands keeps PATH from growing.
+  // The unit clears FILE before this runs, but a PATH handed on from a
+  // process that had it may hold the naming directory already: dropped
+  // wherever it stands, so that PATH never grows.
   const std::vector<std::string_view> rest =
       entries_without(path ? path : default_search_path, naming_dir);
   const std::string content =
