@@ -74,8 +74,8 @@ TEST_P(BadCommandLine, EndsWithTheReportAndStatus101) {
   EXPECT_EQ(qirsa.out_text(), "");
   const std::vector<std::string> lines = split(qirsa.err_text(), '\n');
   ASSERT_EQ(lines.size(), 3u) << qirsa.err_text();
-  EXPECT_TRUE(
-      std::regex_match(lines[0], std::regex(R"(thread 'main' panicked at src/\w+\.cpp:\d+:\d+:)")))
+  EXPECT_TRUE(std::regex_match(
+      lines[0], std::regex(R"(thread 'main' panicked at src/\w+/\w+\.cpp:\d+:\d+:)")))
       << lines[0];
   EXPECT_EQ(lines[1], GetParam().second_line);
   EXPECT_EQ(lines[2], "note: run with QIRSA_BACKTRACE=1 to display a backtrace");
@@ -106,11 +106,12 @@ TEST(CommandLine, AMissingDeviceIsFoundOnlyByTheFirstRead) {
   process qirsa = start(how, dir.path);
   ASSERT_TRUE(qirsa.wait_exit());
   EXPECT_EQ(qirsa.exit_code(), 101);
-  EXPECT_THAT(qirsa.err_text(),
-              testing::MatchesRegex("thread 'main' panicked at src/reader.cpp:[0-9]+:[0-9]+:\n"
-                                    "Could't open file: Os \\{ code: 2, kind: NotFound, message: "
-                                    "\"No such file or directory\" \\}\n"
-                                    "note: run with QIRSA_BACKTRACE=1 to display a backtrace\n"));
+  EXPECT_THAT(
+      qirsa.err_text(),
+      testing::MatchesRegex("thread 'main' panicked at src/common/reader.cpp:[0-9]+:[0-9]+:\n"
+                            "Could't open file: Os \\{ code: 2, kind: NotFound, message: "
+                            "\"No such file or directory\" \\}\n"
+                            "note: run with QIRSA_BACKTRACE=1 to display a backtrace\n"));
 }
 
 }  // namespace

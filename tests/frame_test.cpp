@@ -115,16 +115,16 @@ struct position_case {
 };
 
 const position_case position_cases[] = {
-    {"TooFewArguments", {"BAT0"}, std::nullopt, "src/main.cpp", "fatal"},
-    {"InvalidSleepValue", {"BAT0", "5s"}, std::nullopt, "src/main.cpp", "parse_or_fatal"},
-    {"UnknownLevel", {"BAT0", "60", "x20"}, std::nullopt, "src/main.cpp", "fatal"},
-    {"WordNotUtf8", {"BAT0", "6\xff"}, std::nullopt, "src/main.cpp", "fatal"},
-    {"NoDevice", {"qirsa-no-such-battery", "60"}, std::nullopt, "src/reader.cpp", "fatal"},
-    {"CapacityIsADirectory", {"1"}, "/", "src/reader.cpp", "fatal"},
-    {"CapacityNotUtf8", {"1"}, "5\xff\n", "src/reader.cpp", "fatal"},
-    {"CapacityTooLarge", {"1"}, std::string(64 * 1024 + 1, '5'), "src/reader.cpp", "fatal"},
-    {"CapacityNotANumber", {"1"}, "fifty\n", "src/main.cpp", "parse_or_fatal"},
-    {"NoNotifier", {"1", "c5"}, "5\n", "src/sender.cpp", "check_spawn"},
+    {"TooFewArguments", {"BAT0"}, std::nullopt, "src/qirsa/main.cpp", "fatal"},
+    {"InvalidSleepValue", {"BAT0", "5s"}, std::nullopt, "src/qirsa/main.cpp", "parse_or_fatal"},
+    {"UnknownLevel", {"BAT0", "60", "x20"}, std::nullopt, "src/qirsa/main.cpp", "fatal"},
+    {"WordNotUtf8", {"BAT0", "6\xff"}, std::nullopt, "src/qirsa/main.cpp", "fatal"},
+    {"NoDevice", {"qirsa-no-such-battery", "60"}, std::nullopt, "src/common/reader.cpp", "fatal"},
+    {"CapacityIsADirectory", {"1"}, "/", "src/common/reader.cpp", "fatal"},
+    {"CapacityNotUtf8", {"1"}, "5\xff\n", "src/common/reader.cpp", "fatal"},
+    {"CapacityTooLarge", {"1"}, std::string(64 * 1024 + 1, '5'), "src/common/reader.cpp", "fatal"},
+    {"CapacityNotANumber", {"1"}, "fifty\n", "src/qirsa/main.cpp", "parse_or_fatal"},
+    {"NoNotifier", {"1", "c5"}, "5\n", "src/common/sender.cpp", "check_spawn"},
 };
 
 class Position : public testing::TestWithParam<position_case> {};

@@ -154,7 +154,7 @@ TEST_P(BadReading, EndsWithTheParseFailure) {
   EXPECT_EQ(qirsa.exit_code(), 101);
   const std::vector<std::string> lines = split(qirsa.err_text(), '\n');
   ASSERT_EQ(lines.size(), 3u) << qirsa.err_text();
-  EXPECT_THAT(lines[0], testing::StartsWith("thread 'main' panicked at src/main.cpp:"));
+  EXPECT_THAT(lines[0], testing::StartsWith("thread 'main' panicked at src/qirsa/main.cpp:"));
   EXPECT_EQ(lines[1], "Couldn't parse capacity value: " + std::string(GetParam().cause));
 }
 
@@ -193,7 +193,7 @@ TEST_P(UnreadableAttribute, EndsTheFirstPassWithItsReport) {
   EXPECT_EQ(qirsa.exit_code(), 101);
   const std::vector<std::string> lines = split(qirsa.err_text(), '\n');
   ASSERT_EQ(lines.size(), 3u) << qirsa.err_text();
-  EXPECT_THAT(lines[0], testing::StartsWith("thread 'main' panicked at src/reader.cpp:"));
+  EXPECT_THAT(lines[0], testing::StartsWith("thread 'main' panicked at src/common/reader.cpp:"));
   EXPECT_EQ(lines[1], GetParam().second_line);
 }
 

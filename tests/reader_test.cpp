@@ -77,7 +77,7 @@ TEST_P(ReadFileDeathTest, EndsPastTheLargestPage) {
         read_file(file);
       },
       testing::ExitedWithCode(101),
-      testing::ContainsRegex("panicked at src/reader.cpp:[0-9]+:[0-9]+:\n"
+      testing::ContainsRegex("panicked at src/common/reader.cpp:[0-9]+:[0-9]+:\n"
                              "Couldn't read file: Os \\{ code: 27, kind: FileTooLarge, message: "
                              "\"File too large\" \\}\n"));
 }

@@ -79,7 +79,8 @@ TEST_P(StartBatteriesFailure, EndsWithItsReport) {
   EXPECT_EQ(run.exit_code(), 101);
   const std::vector<std::string> lines = split(run.err_text(), '\n');
   ASSERT_GE(lines.size(), 2u) << run.err_text();
-  EXPECT_THAT(lines[0], testing::StartsWith("thread 'main' panicked at src/start_batteries.cpp:"));
+  EXPECT_THAT(lines[0],
+              testing::StartsWith("thread 'main' panicked at src/helpers/start_batteries.cpp:"));
   EXPECT_EQ(lines[1], GetParam().message);
   EXPECT_THAT(bed.calls(), IsEmpty());
 }
