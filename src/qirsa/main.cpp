@@ -1,3 +1,5 @@
+// qirsa's entry: the start-up, the set-up from the command line, and the poll
+// loop that announces each arrival of the capacity at a threshold.
 #include <time.h>
 
 #include <algorithm>
