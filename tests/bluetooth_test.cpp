@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <regex>
+#include <thread>
 
 #include "fake_bluez.hpp"
 #include "harness.hpp"
@@ -417,6 +418,43 @@ TEST_F(Bluetooth, EndsWhenTheNotifierCannotStart) {
   expect_report(*watcher,
                 "Couldn't send notification: Os { code: 2, kind: NotFound, message: \"No such "
                 "file or directory\" }");
+}
+
+/// The value of a field of /proc/PID/status, such as TracerPid.
+std::string status_field(pid_t pid, std::string_view name) {
+  for (const std::string& line : read_lines("/proc/" + std::to_string(pid) + "/status"))
+    if (line.starts_with(std::string(name) + ":")) return line.substr(name.size() + 2);
+  return {};
+}
+
+// The cost of waiting, counted: after a notice, a watcher with nothing to do
+// makes no system call at all over a quiet period, whatever the machine's load.
+TEST_F(Bluetooth, IdleMakesNoSystemCalls) {
+  const char* strace = "/usr/bin/strace";
+  if (::access(strace, X_OK) != 0)
+    GTEST_SKIP() << "strace is not installed (apt-get install strace)";
+  bluez.emplace(bus->address, std::map<std::string, fake_device>{{device, {8, "Headphones"}}});
+  ASSERT_TRUE(start_watching(how())) << watcher->err_text();
+  settled_notices();
+  ASSERT_TRUE(wait_serving(*bluez, [&] { return idle(); }));
+  launch counting;
+  counting.binary = strace;
+  counting.args = {
+      "-c", "-f", "-qq", "-o", (dir.path / "counted").string(), "-p", std::to_string(watcher->pid)};
+  const temp_dir strace_dir;
+  process tracer = start(counting, strace_dir.path);
+  const bool attached = wait_until([&] {
+    const std::string tracer_pid = status_field(watcher->pid, "TracerPid");
+    return (!tracer_pid.empty() && tracer_pid != "0") || has_ended(tracer);
+  });
+  if (!attached || tracer.status)
+    GTEST_SKIP() << "strace cannot attach here: " << tracer.err_text();
+  std::this_thread::sleep_for(std::chrono::seconds(10));  // the quiet period; nothing is timed
+  ::kill(tracer.pid, SIGINT);
+  ASSERT_TRUE(tracer.wait_exit());
+  // strace -c writes its table only for calls it saw: none, no table.
+  EXPECT_EQ(read_text(dir.path / "counted"), "");
+  EXPECT_FALSE(watcher->status) << watcher->err_text();
 }
 
 struct bad_line {
