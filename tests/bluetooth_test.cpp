@@ -395,7 +395,9 @@ TEST_F(Bluetooth, EndsWhenTheBusGoes) {
   ASSERT_TRUE(start_watching(how())) << watcher->err_text();
   bluez->stop();
   bus->stop();
-  expect_report(*watcher, "Lost the system bus: Os { code: ");
+  expect_report(*watcher,
+                "Lost the system bus: Os { code: 104, kind: ConnectionReset, message: \"Connection "
+                "reset by peer\" }");
 }
 
 TEST_F(Bluetooth, EndsWithoutABus) {
