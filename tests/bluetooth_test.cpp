@@ -242,6 +242,16 @@ TEST_F(Bluetooth, KeepsTwoDevicesApart) {
                                          named("critical", 4), sentinel_notice}));
 }
 
+TEST_F(Bluetooth, ReadsAHugeListOfObjects) {
+  std::map<std::string, fake_device> devices;
+  for (int i = 0; i < 50000; ++i)
+    devices["/org/bluez/hci0/dev_" + std::to_string(i)] = {std::nullopt, "Other"};
+  devices[device] = {8, "Headphones"};
+  bluez.emplace(bus->address, devices);
+  ASSERT_TRUE(start_watching(how())) << watcher->err_text();
+  EXPECT_THAT(settled_notices(), UnorderedElementsAreArray({named("normal", 8), sentinel_notice}));
+}
+
 struct name_case {
   std::string name;
   std::string alias;
