@@ -1,4 +1,4 @@
-// qirsa-bluetooth, the real binary, against a BlueZ of the test's own on a
+// watch-bluetooth, the real binary, against a BlueZ of the test's own on a
 // private system bus, with the fake notify-send first on PATH.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// qirsa-bluetooth: announces the falls of the batteries that only BlueZ
+// watch-bluetooth: announces the falls of the batteries that only BlueZ
 // knows (headphones, earbuds, BLE devices) through the same notices as
 // qirsa. The entry: the command line, then the bus loop, which sleeps in
 // the bus's poll until a message comes.
