@@ -440,7 +440,7 @@ std::string status_field(pid_t pid, std::string_view name) {
 }
 
 // The cost of waiting, counted: after a notice, a watcher with nothing to do
-// makes no system call at all over a quiet period, whatever the machine's load.
+// makes no system call at all over a quiet minute, whatever the machine's load.
 TEST_F(Bluetooth, IdleMakesNoSystemCalls) {
   const char* strace = "/usr/bin/strace";
   if (::access(strace, X_OK) != 0)
@@ -461,7 +461,7 @@ TEST_F(Bluetooth, IdleMakesNoSystemCalls) {
   });
   if (!attached || tracer.status)
     GTEST_SKIP() << "strace cannot attach here: " << tracer.err_text();
-  std::this_thread::sleep_for(std::chrono::seconds(10));  // the quiet period; nothing is timed
+  std::this_thread::sleep_for(std::chrono::minutes(1));  // a quiet minute; nothing is timed
   ::kill(tracer.pid, SIGINT);
   ASSERT_TRUE(tracer.wait_exit());
   // strace -c writes its table only for calls it saw: none, no table.
