@@ -328,7 +328,11 @@ TEST_P(LeftOut, GivesNoNoticeButKeepsTheReading) {
     l.env.push_back("LD_PRELOAD=" UMOCKDEV_PRELOAD);
     l.env.push_back("UMOCKDEV_DIR=" + (dir.path / "bed").string());
 #ifdef __SANITIZE_ADDRESS__
-    l.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    // ASan wants its runtime first, and umockdev's preload comes first; it
+    // only passes file calls on, so let it.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    l.env.push_back(std::string("ASAN_OPTIONS=") + (options ? std::string(options) + ":" : "") +
+                    "verify_asan_link_order=0");
 #endif
   }
   bluez.emplace(bus->address, std::map<std::string, fake_device>{{device, {30, "Headphones"}}});

@@ -43,6 +43,11 @@ std::vector<std::string> child_environment(const launch& how) {
   }
   if (!how.path_prefix.empty()) path = how.path_prefix + ":" + path;
   env.push_back("PATH=" + how.path.value_or(path));
+  // An added NAME=VALUE takes the place of the test's own NAME.
+  for (const std::string& added : how.env) {
+    const std::string name = added.substr(0, added.find('=') + 1);
+    std::erase_if(env, [&](const std::string& entry) { return entry.starts_with(name); });
+  }
   env.insert(env.end(), how.env.begin(), how.env.end());
   for (const std::string& name : how.unset)
     std::erase_if(env, [&](const std::string& entry) { return entry.starts_with(name + "="); });

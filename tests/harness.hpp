@@ -44,7 +44,7 @@ struct launch {
   std::string binary = QIRSA_BINARY;          // the program to start
   std::vector<std::string> args{};            // the words after the program's name
   std::optional<std::string> program_name{};  // argv[0]; the binary's path if unset
-  std::vector<std::string> env{};             // NAME=VALUE added to the environment
+  std::vector<std::string> env{};             // NAME=VALUE added to the environment, or replaced
   std::vector<std::string> unset{};           // NAMEs removed from it, PATH included
   std::string path_prefix{};                  // put first on PATH
   std::optional<std::string> path{};          // the whole PATH instead
