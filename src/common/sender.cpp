@@ -43,12 +43,10 @@ std::array<std::string, 6> notify_arguments(std::string_view level, std::uint8_t
           "Remaining battery capacity: " + std::to_string(capacity)};
 }
 
-void notify(std::string_view level, std::uint8_t capacity) {
-  std::array<std::string, 6> arguments = notify_arguments(level, capacity);
-  std::array<char*, arguments.size() + 2> argv{};
-  argv.front() = const_cast<char*>(notifier);
-  std::ranges::transform(arguments, argv.begin() + 1, [](std::string& a) { return a.data(); });
+namespace {
 
+/// Starts the notifier with argv (its name first, a null last), unwaited.
+void spawn_notifier(char* const argv[]) {
   // Ignored signals would survive the exec; the notifier gets the defaults.
   sigset_t ignored;
   ::sigemptyset(&ignored);
@@ -59,10 +57,27 @@ void notify(std::string_view level, std::uint8_t capacity) {
   check_spawn(::posix_spawnattr_setsigdefault(&attributes, &ignored));
   check_spawn(::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF));
   pid_t pid;
-  const int error = ::posix_spawnp(&pid, notifier, nullptr, &attributes, argv.data(), environ);
+  const int error = ::posix_spawnp(&pid, notifier, nullptr, &attributes, argv, environ);
   ::posix_spawnattr_destroy(&attributes);
   check_spawn(error);
   ++outstanding_notifiers;
+}
+
+}  // namespace
+
+void notify(std::string_view level, std::uint8_t capacity) {
+  std::array<std::string, 6> arguments = notify_arguments(level, capacity);
+  std::array<char*, arguments.size() + 2> argv{};
+  argv.front() = const_cast<char*>(notifier);
+  std::ranges::transform(arguments, argv.begin() + 1, [](std::string& a) { return a.data(); });
+  spawn_notifier(argv.data());
+}
+
+void notify_with(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(notifier)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  spawn_notifier(argv.data());
 }
 
 void reap_notifiers() {

@@ -1,0 +1,211 @@
+#include "fake_bluez.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace harness {
+
+namespace {
+
+constexpr char dbus_daemon[] = "/usr/bin/dbus-daemon";
+constexpr char battery_interface[] = "org.bluez.Battery1";
+constexpr char device_interface[] = "org.bluez.Device1";
+
+struct message_releaser {
+  void operator()(sd_bus_message* m) const { ::sd_bus_message_unref(m); }
+};
+using message_ptr = std::unique_ptr<sd_bus_message, message_releaser>;
+
+void check(int r, const char* what) {
+  if (r < 0) throw std::runtime_error(std::string(what) + " failed: " + std::to_string(-r));
+}
+
+std::string bus_config(const fs::path& socket) {
+  return R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=)" +
+         socket.string() + R"(</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="org.bluez"/>
+  </policy>
+</busconfig>
+)";
+}
+
+void append_interfaces(sd_bus_message* m, const fake_device& device) {
+  check(::sd_bus_message_open_container(m, 'a', "{sa{sv}}"), "open interfaces");
+  if (device.alias) {
+    check(::sd_bus_message_open_container(m, 'e', "sa{sv}"), "open entry");
+    check(::sd_bus_message_append(m, "s", device_interface), "append");
+    if (device.alias_as_bytes)
+      check(::sd_bus_message_append(m, "a{sv}", 0), "append");
+    else
+      check(::sd_bus_message_append(m, "a{sv}", 1, "Alias", "s", device.alias->c_str()), "append");
+    check(::sd_bus_message_close_container(m), "close entry");
+  }
+  if (device.percentage) {
+    check(::sd_bus_message_append(m, "{sa{sv}}", battery_interface, 1, "Percentage", "y",
+                                  *device.percentage),
+          "append");
+  }
+  check(::sd_bus_message_close_container(m), "close interfaces");
+}
+
+void answer_objects(fake_bluez& bluez, sd_bus_message* call) {
+  sd_bus_message* raw = nullptr;
+  check(::sd_bus_message_new_method_return(call, &raw), "new return");
+  const message_ptr reply(raw);
+  check(::sd_bus_message_open_container(raw, 'a', "{oa{sa{sv}}}"), "open");
+  for (const auto& [path, device] : bluez.devices) {
+    check(::sd_bus_message_open_container(raw, 'e', "oa{sa{sv}}"), "open");
+    check(::sd_bus_message_append(raw, "o", path.c_str()), "append");
+    append_interfaces(raw, device);
+    check(::sd_bus_message_close_container(raw), "close");
+  }
+  check(::sd_bus_message_close_container(raw), "close");
+  check(::sd_bus_send(bluez.bus.get(), raw, nullptr), "send");
+}
+
+void answer_alias(fake_bluez& bluez, sd_bus_message* call) {
+  const auto found = bluez.devices.find(::sd_bus_message_get_path(call));
+  if (found == bluez.devices.end() || !found->second.alias) {
+    ::sd_bus_reply_method_errorf(call, "org.freedesktop.DBus.Error.UnknownObject", "gone");
+    return;
+  }
+  const fake_device& device = found->second;
+  if (device.alias_as_bytes) {
+    ::sd_bus_reply_method_return(call, "v", "ay", device.alias->size(), device.alias->data());
+    return;
+  }
+  ::sd_bus_reply_method_return(call, "v", "s", device.alias->c_str());
+}
+
+}  // namespace
+
+bool have_dbus_daemon() {
+  return ::access(dbus_daemon, X_OK) == 0;
+}
+
+namespace {
+
+process start_daemon(const temp_dir& dir) {
+  write_file(dir.path / "bus.conf", bus_config(dir.path / "system_bus_socket"));
+  launch how;
+  how.binary = dbus_daemon;
+  how.args = {"--config-file=" + (dir.path / "bus.conf").string(), "--nofork", "--nopidfile"};
+  return start(how, dir.path);
+}
+
+}  // namespace
+
+private_bus::private_bus()
+    : daemon(start_daemon(dir)), address("unix:path=" + (dir.path / "system_bus_socket").string()) {
+  if (!wait_until([&] { return connect_to(address) != nullptr; }))
+    throw std::runtime_error("dbus-daemon did not come up: " + daemon.err_text());
+}
+
+void private_bus::stop() {
+  ::kill(daemon.pid, SIGTERM);
+  daemon.wait_exit();
+}
+
+bus_ptr connect_to(const std::string& address) {
+  sd_bus* raw = nullptr;
+  if (::sd_bus_new(&raw) < 0) return nullptr;
+  bus_ptr bus(raw);
+  if (::sd_bus_set_address(raw, address.c_str()) < 0 || ::sd_bus_set_bus_client(raw, 1) < 0 ||
+      ::sd_bus_start(raw) < 0)
+    return nullptr;
+  const char* unique = nullptr;
+  if (::sd_bus_get_unique_name(raw, &unique) < 0) return nullptr;  // waits for Hello
+  return bus;
+}
+
+fake_bluez::fake_bluez(const std::string& address, std::map<std::string, fake_device> list)
+    : bus(connect_to(address)), devices(std::move(list)) {
+  if (!bus) throw std::runtime_error("cannot connect to the private bus");
+  check(::sd_bus_request_name(bus.get(), "org.bluez", 0), "RequestName");
+}
+
+bool fake_bluez::serve() {
+  if (!bus) return false;
+  for (;;) {
+    sd_bus_message* raw = nullptr;
+    const int r = ::sd_bus_process(bus.get(), &raw);
+    if (r < 0) return false;
+    const message_ptr m(raw);
+    if (m && ::sd_bus_message_is_method_call(raw, "org.freedesktop.DBus.ObjectManager",
+                                             "GetManagedObjects") > 0) {
+      watcher = ::sd_bus_message_get_sender(raw);
+      ++object_calls;
+      answer_objects(*this, raw);
+    } else if (m &&
+               ::sd_bus_message_is_method_call(raw, "org.freedesktop.DBus.Properties", "Get") > 0) {
+      ++alias_calls;
+      answer_alias(*this, raw);
+    }
+    if (r == 0) return true;
+  }
+}
+
+void fake_bluez::emit(const std::string& path, const char* interface, const char* member,
+                      const std::function<void(sd_bus_message*)>& fill,
+                      const char* destination) const {
+  emit_on(bus.get(), path, interface, member, fill, destination);
+}
+
+void emit_on(sd_bus* bus, const std::string& path, const char* interface, const char* member,
+             const std::function<void(sd_bus_message*)>& fill, const char* destination) {
+  sd_bus_message* raw = nullptr;
+  check(::sd_bus_message_new_signal(bus, &raw, path.c_str(), interface, member), "new signal");
+  const message_ptr signal(raw);
+  if (destination != nullptr)
+    check(::sd_bus_message_set_destination(raw, destination), "destination");
+  fill(raw);
+  check(::sd_bus_send(bus, raw, nullptr), "send");
+  // A reply from the daemon comes after it has dispatched the signal.
+  check(::sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "GetId", nullptr, nullptr, ""),
+        "GetId");
+}
+
+void fake_bluez::change(const std::string& path, std::uint8_t percentage) {
+  devices[path].percentage = percentage;
+  emit(path, "org.freedesktop.DBus.Properties", "PropertiesChanged", [&](sd_bus_message* m) {
+    check(::sd_bus_message_append(m, "sa{sv}as", battery_interface, 1, "Percentage", "y",
+                                  percentage, 0),
+          "append");
+  });
+}
+
+void fake_bluez::add(const std::string& path, const fake_device& device) {
+  devices[path] = device;
+  emit("/", "org.freedesktop.DBus.ObjectManager", "InterfacesAdded", [&](sd_bus_message* m) {
+    check(::sd_bus_message_append(m, "o", path.c_str()), "append");
+    append_interfaces(m, device);
+  });
+}
+
+void fake_bluez::remove_battery(const std::string& path) {
+  devices[path].percentage.reset();
+  emit("/", "org.freedesktop.DBus.ObjectManager", "InterfacesRemoved", [&](sd_bus_message* m) {
+    check(::sd_bus_message_append(m, "oas", path.c_str(), 1, battery_interface), "append");
+  });
+}
+
+bool wait_serving(fake_bluez& bluez, const std::function<bool()>& test) {
+  return wait_until([&] {
+    bluez.serve();
+    return test();
+  });
+}
+
+}  // namespace harness
