@@ -11,13 +11,13 @@
 #include <unordered_map>
 #include <variant>
 
+#include "command_word.hpp"
 #include "frame.hpp"
 #include "messages.hpp"
 #include "power_supply.hpp"
 #include "reader.hpp"
 #include "sender.hpp"
 #include "threshold.hpp"
-#include "utf8.hpp"
 
 namespace {
 
@@ -28,11 +28,8 @@ using threshold_table = std::unordered_map<std::uint8_t, std::string>;
 
 /// Command-line word index, checked for UTF-8 when the set-up reaches it.
 std::string_view word_at(char** argv, int index) {
-  const std::string_view word = argv[index];
-  if (const std::size_t valid = utf8_valid_up_to(word); valid != word.size())
-    fatal("Command-line word " + std::to_string(index) +
-          " is not valid UTF-8 (invalid byte at index " + std::to_string(valid) + ")");
-  return word;
+  if (const auto fault = word_fault(index, argv[index])) fatal(*fault);
+  return argv[index];
 }
 
 /// The threshold words from index 3 on; for a repeated value the last wins.
