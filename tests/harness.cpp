@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,9 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 /// In the child: lay out descriptors 0-2 as asked, drop all others, exec.
 [[noreturn]] void become_qirsa(const launch& how, char** argv, char** envp, int out, int err) {
   ::setpgid(0, 0);
+  // Gone with the test binary, however that ends (a signal spares no
+  // destructor), so that nothing a test started outlives it.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   const int null = ::open("/dev/null", O_RDONLY);
   ::dup2(null, 0);
   ::dup2(out, 1);
