@@ -52,6 +52,7 @@ class Bluetooth : public testing::Test {
   }
 
   fs::path log() const { return dir.path / "notify.log"; }
+  fs::path siblings_log() const { return dir.path / "siblings.log"; }
   std::vector<std::string> notices() const {
     std::vector<std::string> lines = read_lines(log());
     return lines;
@@ -62,8 +63,11 @@ class Bluetooth : public testing::Test {
     l.binary = QIRSA_BLUETOOTH_BINARY;
     l.args = std::move(words);
     l.path_prefix = FAKE_NOTIFY_DIR;
-    l.env = {"FAKE_NOTIFY_LOG=" + log().string(), "DBUS_SYSTEM_BUS_ADDRESS=" + bus->address,
-             "HOME=" + dir.path.string(), "XDG_CONFIG_HOME=" + (dir.path / "config").string(),
+    l.env = {"FAKE_NOTIFY_LOG=" + log().string(),
+             "FAKE_NOTIFY_SIBLINGS=" + siblings_log().string(),
+             "DBUS_SYSTEM_BUS_ADDRESS=" + bus->address,
+             "HOME=" + dir.path.string(),
+             "XDG_CONFIG_HOME=" + (dir.path / "config").string(),
              "XDG_RUNTIME_DIR=" + (dir.path / "runtime").string()};
     return l;
   }
@@ -74,7 +78,8 @@ class Bluetooth : public testing::Test {
     return wait_serving(*bluez, [&] { return bluez->object_calls > 0; });
   }
 
-  /// Asleep in sd_bus_wait: a poll without a timeout, not a call's wait for its reply.
+  /// Asleep in sd_bus_wait: a poll without a timeout, not a call's wait for
+  /// its reply, nor a wait for a held notice to go.
   bool idle() const {
     const auto call = current_syscall(watcher->pid);
     return call.size() > 3 && call[0] == std::to_string(ppoll_call) && call[3] == "0x0";
@@ -86,13 +91,23 @@ class Bluetooth : public testing::Test {
     return states.find_first_not_of('Z') == std::string::npos;
   }
 
+  /// The most notifiers the watcher had alive at once, as each one counted
+  /// its siblings at its start.
+  std::size_t peak_alive() const {
+    std::size_t peak = 0;
+    for (const std::string& line : read_lines(siblings_log()))
+      peak = std::max<std::size_t>(peak, std::stoul(line));
+    return peak;
+  }
+
   /// Adds the sentinel device, whose notice comes after any the steps
-  /// before gave, and waits for it; then every line the notifier wrote.
+  /// before gave, and waits for it and for the held notices to go; then
+  /// every line the notifier wrote.
   std::vector<std::string> settled_notices() {
     bluez->add(sentinel, {3, "Sentinel"});
     const bool seen = wait_serving(*bluez, [&] {
       const auto lines = notices();
-      return std::ranges::find(lines, sentinel_notice) != lines.end() && notifiers_done();
+      return std::ranges::find(lines, sentinel_notice) != lines.end() && idle() && notifiers_done();
     });
     EXPECT_TRUE(seen) << watcher->err_text();
     return notices();
@@ -106,6 +121,7 @@ class Bluetooth : public testing::Test {
 
 enum class act {
   change,
+  await,  // until the notifier has written value lines: a window later
   add,
   remove,
   restart,
@@ -138,6 +154,11 @@ class Falls : public Bluetooth, public testing::WithParamInterface<course> {
     switch (s.what) {
       case act::change:
         return bluez->change(device, value);
+      case act::await:
+        ASSERT_TRUE(wait_serving(*bluez, [&] {
+          return notices().size() >= static_cast<std::size_t>(s.value) && notifiers_done();
+        })) << watcher->err_text();
+        return;
       case act::add:
         return bluez->add(device, {value, "Headphones"});
       case act::remove:
@@ -194,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         course{"FirstReadingBySignal", std::nullopt, {{act::add, 8}}, {named("normal", 8)}},
         course{"FallPastEach",
                55,
-               {{act::change, 20}, {act::change, 8}, {act::change, 4}},
+               {{act::change, 20}, {act::change, 8}, {act::await, 2}, {act::change, 4}},
                {named("low", 20), named("normal", 8), named("critical", 4)}},
         course{"FallPastSeveral", 30, {{act::change, 4}}, {named("critical", 4)}},
         course{"RiseIsRecorded",
@@ -227,6 +248,33 @@ INSTANTIATE_TEST_SUITE_P(
                 {act::wrong_signature, 3},
                 {act::change, 12}},
                {named("low", 15)}}),
+    [](const auto& info) { return info.param.name; });
+
+/// The readings in turn, each a change.
+std::vector<step> changes(std::initializer_list<int> readings) {
+  std::vector<step> steps;
+  for (const int reading : readings) steps.push_back({act::change, reading});
+  return steps;
+}
+
+// Each course inside one window, but for the wait of FallPastEach above.
+INSTANTIATE_TEST_SUITE_P(
+    Bounces, Falls,
+    testing::Values(
+        course{"AcrossAThreshold", 21, changes({19, 21, 19, 21, 19}), {named("low", 19)}},
+        course{"HeadsetInStepsOfTen",
+               20,
+               changes({10, 20, 10, 20, 10}),
+               {named("low", 20), named("normal", 10)}},
+        course{"RecoveredAndFallenAgain",
+               30,
+               changes({19, 35, 19}),
+               {named("low", 19), named("low", 19)}},
+        course{"RiseShortOfTheMargin", 30, changes({19, 34, 19}), {named("low", 19)}},
+        course{"TwoThresholdsInOneWindow",
+               30,
+               changes({19, 9, 4}),
+               {named("low", 19), named("critical", 4)}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Bluetooth, KeepsTwoDevicesApart) {
