@@ -103,8 +103,9 @@ void send_due(watch& w) {
 std::uint64_t wait_usec(const watch& w) {
   const auto due = next_due(w.memory);
   if (!due) return UINT64_MAX;
-  const instant at = now();
-  return *due > at ? *due - at : notifier_retry_usec;
+  if (const instant at = now(); *due > at) return *due - at;
+  // Due already: waiting for a notifier to end, or due since send_due looked.
+  return notifiers_alive() < most_notifiers_alive ? 0 : notifier_retry_usec;
 }
 
 void follow_owner(watch& w, std::string owner) {
