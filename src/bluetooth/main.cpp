@@ -72,6 +72,7 @@ bus_ptr open_system_bus() {
   return bus;
 }
 
+/// The windows' clock: steady, so that setting the time of day moves none.
 instant now() {
   const auto since = std::chrono::steady_clock::now().time_since_epoch();
   return std::chrono::duration_cast<std::chrono::microseconds>(since).count();
