@@ -93,14 +93,6 @@ answer call(sd_bus* bus, const char* method, bool with_flag, std::uint64_t timeo
 
 }  // namespace
 
-std::vector<action> actions_tried(action named) {
-  if (named == action::poweroff) return {action::poweroff};
-  std::vector<action> tried;
-  for (int a = static_cast<int>(named); a <= static_cast<int>(action::suspend); ++a)
-    tried.push_back(static_cast<action>(a));
-  return tried;
-}
-
 act_result take_action(action named) {
   sd_bus* raw = nullptr;
   if (::sd_bus_open_system(&raw) < 0) return {std::nullopt, "no system bus"};

@@ -71,11 +71,11 @@ struct watch {
 };
 
 pass read_now(watch& w) {
-  if (w.look_again) w.found = find_supplies();
+  if (w.look_again) w.found = find_supplies(power_supply_root);
   w.look_again = false;
   pass p = read_supplies(w.found);
   if (!p.vanished) return p;
-  w.found = find_supplies();
+  w.found = find_supplies(power_supply_root);
   return read_supplies(w.found);
 }
 
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
   w.settings = read_command_line(argc, argv);
   // Open before looking, so that no supply that comes in between is missed.
   const int uevents = open_uevents();
-  w.found = find_supplies();
+  w.found = find_supplies(power_supply_root);
   if (w.found.batteries.empty()) return 0;
   const int timer = ::timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK);
   if (timer == -1) fatal(no_timer, os_cause(errno));

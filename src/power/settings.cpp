@@ -68,3 +68,11 @@ std::variant<power_settings, settings_fault> read_settings(
                         static_cast<std::uint8_t>(std::get<std::uint64_t>(floor)),
                         std::get<std::uint64_t>(grace), *named};
 }
+
+std::vector<action> actions_tried(action named) {
+  if (named == action::poweroff) return {action::poweroff};
+  std::vector<action> tried;
+  for (int a = static_cast<int>(named); a <= static_cast<int>(action::suspend); ++a)
+    tried.push_back(static_cast<action>(a));
+  return tried;
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 /// What logind is asked to do, in the order of falling back.
 enum class action { hibernate, hybrid_sleep, suspend, poweroff };
@@ -38,3 +39,7 @@ std::string_view action_word(action a);
 /// Reads the four words after the program's name, left to right; the first
 /// fault decides.
 std::variant<power_settings, settings_fault> read_settings(std::span<const std::string_view> words);
+
+/// The actions tried for named, in order: hibernate, hybrid sleep, suspend
+/// from the named one on; power-off alone.
+std::vector<action> actions_tried(action named);

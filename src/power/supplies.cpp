@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <string_view>
 
-#include "power_supply.hpp"
-
 namespace {
 
 using namespace std::string_view_literals;
@@ -57,9 +55,13 @@ bool exists(const std::string& path) {
   return ::access(path.c_str(), F_OK) == 0;
 }
 
+std::string attribute_path(std::string_view supply, std::string_view attribute_name) {
+  return std::string(supply).append("/").append(attribute_name);
+}
+
 /// path when the attribute exists, else empty.
-std::string if_present(std::string_view name, std::string_view attribute_name) {
-  std::string path = attribute_path(name, attribute_name);
+std::string if_present(std::string_view supply, std::string_view attribute_name) {
+  std::string path = attribute_path(supply, attribute_name);
   return exists(path) ? path : std::string();
 }
 
@@ -83,7 +85,7 @@ battery_paths battery_of(std::string_view name) {
   return b;
 }
 
-/// Takes the supply called name into found where it counts.
+/// Takes the supply whose directory is name into found where it counts.
 void take_supply(supplies& found, std::string_view name) {
   std::array<char, longest_attribute> buffer;
   const std::string_view type = text_of(name, "type", buffer);
@@ -158,15 +160,14 @@ pass from_verdict(verdict v) {
 
 }  // namespace
 
-supplies find_supplies() {
+supplies find_supplies(const std::string& root) {
   supplies found;
-  const std::string root = attribute_path("", "");  // ".../power_supply//"
   DIR* dir = ::opendir(root.c_str());
   if (dir == nullptr) return found;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name.starts_with('.')) continue;
-    take_supply(found, name);
+    take_supply(found, root + "/" + std::string(name));
   }
   ::closedir(dir);
   return found;

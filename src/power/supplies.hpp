@@ -21,8 +21,12 @@ struct supplies {
   std::vector<std::string> online;  // the online attribute of each Mains and USB supply
 };
 
-/// What the directory holds now; unreadable parts are left out.
-supplies find_supplies();
+/// Where the kernel shows the power supplies.
+inline constexpr char power_supply_root[] = "/sys/class/power_supply";
+
+/// What root (power_supply_root, or a tree of the same shape) holds now;
+/// unreadable parts are left out.
+supplies find_supplies(const std::string& root);
 
 struct pass {
   reading read;
