@@ -345,6 +345,20 @@ TEST_F(Power, PlugInDuringTheGraceStopsItAtOnce) {
   EXPECT_THAT(logind->calls, testing::IsEmpty());
 }
 
+TEST_F(Power, AChargerThatComesDuringTheGraceStopsIt) {
+  logind.emplace(bus->address);
+  logind->can = all_yes;
+  bed.remove("AC");
+  start_watcher({"1000", "3", "1000", "hibernate"});
+  ASSERT_TRUE(wait_notices(1)) << watcher->err_text();
+  // A USB-C port's supply appears when the charger is plugged in.
+  bed.add("ucsi-source-psy-USBC000:001", {{"type", "USB\n"}, {"online", "1\n"}});
+  bed.uevent("ucsi-source-psy-USBC000:001", "add");
+  ASSERT_TRUE(wait_notices(2)) << watcher->err_text();
+  EXPECT_EQ(notices()[1], staying_on);
+  EXPECT_THAT(logind->calls, testing::IsEmpty());
+}
+
 TEST_F(Power, TheLastReadFindsThePlugIn) {
   logind.emplace(bus->address);
   logind->can = all_yes;
