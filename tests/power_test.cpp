@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include "fake_logind.hpp"
 #include "harness.hpp"
@@ -104,19 +105,21 @@ struct read_watch {
   ~read_watch() { ::close(fd); }
   read_watch(const read_watch&) = delete;
   read_watch& operator=(const read_watch&) = delete;
-  /// Whether attribute has been read since the last call.
-  bool was_read(std::string_view attribute) const {
+  /// The reads of attribute since the last call. inotify merges a read
+  /// into the one before while neither is taken, so take them often.
+  int reads(std::string_view attribute) const {
     alignas(inotify_event) char buffer[4096];
-    bool seen = false;
+    int count = 0;
     for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
       for (char* at = buffer; at < buffer + got;) {
         const auto* e = reinterpret_cast<const inotify_event*>(at);
-        if (e->len > 0 && std::string_view(e->name) == attribute) seen = true;
+        if (e->len > 0 && std::string_view(e->name) == attribute) ++count;
         at += sizeof(inotify_event) + e->len;
       }
     }
-    return seen;
+    return count;
   }
+  bool was_read(std::string_view attribute) const { return reads(attribute) > 0; }
 };
 
 class Power : public testing::Test {
@@ -342,6 +345,20 @@ TEST_F(Power, PlugInDuringTheGraceStopsItAtOnce) {
   EXPECT_THAT(logind->calls, testing::IsEmpty());
 }
 
+TEST_F(Power, AChargerThatComesDuringTheGraceStopsIt) {
+  logind.emplace(bus->address);
+  logind->can = all_yes;
+  bed.remove("AC");
+  start_watcher({"1000", "3", "1000", "hibernate"});
+  ASSERT_TRUE(wait_notices(1)) << watcher->err_text();
+  // A USB-C port's supply appears when the charger is plugged in.
+  bed.add("ucsi-source-psy-USBC000:001", {{"type", "USB\n"}, {"online", "1\n"}});
+  bed.uevent("ucsi-source-psy-USBC000:001", "add");
+  ASSERT_TRUE(wait_notices(2)) << watcher->err_text();
+  EXPECT_EQ(notices()[1], staying_on);
+  EXPECT_THAT(logind->calls, testing::IsEmpty());
+}
+
 TEST_F(Power, TheLastReadFindsThePlugIn) {
   logind.emplace(bus->address);
   logind->can = all_yes;
@@ -364,6 +381,29 @@ TEST_F(Power, ALevelAboveTheFloorAtTheLastReadStaysOn) {
               testing::ElementsAre(hibernating, replacing("Battery above the floor: staying on",
                                                           "Battery at 4 %.")));
   EXPECT_THAT(logind->calls, testing::IsEmpty());
+}
+
+TEST_F(Power, AStormOfUeventsCostsAReadASecond) {
+  bed.set("BAT0", "capacity", "50\n");
+  const read_watch watch(bed.device("AC"));
+  start_watcher({"1000", "3", "60", "hibernate"});
+  ASSERT_TRUE(wait_until([&] { return watch.was_read("online"); })) << watcher->err_text();
+  // A charger that flaps: 3 s of uevents, one every 5 ms.
+  const auto storm = std::chrono::seconds(3);
+  const auto began = clock_type::now();
+  int reads = 0;
+  while (clock_type::now() - began < storm) {
+    bed.uevent("AC", "change");
+    reads += watch.reads("online");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // The last one read too, within a second of the storm's end.
+  ASSERT_TRUE(wait_until([&] {
+    reads += watch.reads("online");
+    return reads >= 2;
+  }));
+  EXPECT_LE(reads, 4) << "reads during " << storm.count() << " s of uevents";
+  EXPECT_FALSE(watcher->status) << watcher->err_text();
 }
 
 struct bad_case {
