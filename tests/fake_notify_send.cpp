@@ -5,6 +5,7 @@
 // $FAKE_NOTIFY_SIBLINGS it appends how many children its parent has as it
 // starts, itself and those not yet collected included: the notifiers alive.
 // $FAKE_NOTIFY_MODE=fail makes it exit with status 3, =hang makes it never end.
+// With -p it prints 42, the id of the notice it stands for.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) record += std::string(i > 1 ? "\t" : "") + argv[i];
   if (const char* log = std::getenv("FAKE_NOTIFY_LOG")) append(log, record + '\n');
 
+  // Asked for the notice's id (-p), it prints one, as notify-send does.
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "-p") std::printf("42\n");
   const std::string mode = std::getenv("FAKE_NOTIFY_MODE") ? std::getenv("FAKE_NOTIFY_MODE") : "";
   if (mode == "fail") return 3;
   if (mode == "hang")
