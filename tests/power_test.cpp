@@ -144,7 +144,8 @@ class Power : public testing::Test {
     l.binary = QIRSA_POWER_BINARY;
     l.args = std::move(words);
     l.path_prefix = FAKE_NOTIFY_DIR;
-    l.env = {"FAKE_NOTIFY_LOG=" + log().string(), "DBUS_SYSTEM_BUS_ADDRESS=" + bus->address,
+    l.env = {"FAKE_NOTIFY_LOG=" + log().string(),
+             "DBUS_SYSTEM_BUS_ADDRESS=" + system_bus.value_or(bus->address),
              "LD_PRELOAD=" UMOCKDEV_PRELOAD, "UMOCKDEV_DIR=" + bed.root.string()};
 #ifdef __SANITIZE_ADDRESS__
     // ASan wants its runtime first, and umockdev's preload comes first; it
@@ -182,6 +183,7 @@ class Power : public testing::Test {
   test_bed bed{dir.path / "bed"};
   std::optional<private_bus> bus;
   std::optional<fake_logind> logind;
+  std::optional<std::string> system_bus;  // the bus's address instead of the private one's
   std::optional<process> watcher;
 };
 
@@ -326,6 +328,15 @@ TEST_F(Power, NoLogindSaysSoAndKeepsWatching) {
   bed.uevent("AC", "change");
   ASSERT_TRUE(wait_notices(4)) << watcher->err_text();
   EXPECT_EQ(notices()[2], hibernating);
+  EXPECT_FALSE(watcher->status);
+}
+
+TEST_F(Power, NoSystemBusSaysSo) {
+  system_bus = "unix:path=" + (dir.path / "no-such-socket").string();
+  start_watcher();
+  ASSERT_TRUE(wait_error("watch-power: could not hibernate: no system bus")) << watcher->err_text();
+  ASSERT_TRUE(wait_notices(2));
+  EXPECT_EQ(notices()[1], replacing(could_not_hibernate, "no system bus"));
   EXPECT_FALSE(watcher->status);
 }
 
