@@ -111,10 +111,12 @@ std::vector<timed> flood_across_the_margin() {
   return readings;
 }
 
-/// One notice at once, one at the end of each of the next two windows, then
-/// none until a minute after the first: four for the minute.
-const std::vector<std::string> a_handful = {"c 4 at 10", "c 4 at 5010", "c 4 at 10010",
-                                            "c 4 at 60000"};
+/// One notice at once, then one at the end of each window: 13 for the minute.
+std::vector<std::string> one_a_window() {
+  std::vector<std::string> want;
+  for (unsigned ms = 10; ms <= 60'010; ms += 5'000) want.push_back("c 4 at " + std::to_string(ms));
+  return want;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Bounces,
@@ -143,10 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{0, 19}, {1000, 9}, {5500, 4}},
                      {"l 19 at 0", "n 9 at 5000", "c 4 at 10000"}},
         timed_course{"FirstReadingGoesAtOnce", {{7, 8}}, {"n 8 at 7"}},
-        timed_course{"FloodAcrossTheMargin", flood_across_the_margin(), a_handful},
-        timed_course{"FallPastEveryThresholdInABurst",
-                     {{0, 30}, {0, 19}, {6000, 9}, {12'000, 4}, {13'000, 30}, {14'000, 4}},
-                     {"l 19 at 0", "n 9 at 6000", "c 4 at 12000", "c 4 at 60000"}}),
+        timed_course{"FloodAcrossTheMargin", flood_across_the_margin(), one_a_window()}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Falls, KeepEachDeviceApart) {

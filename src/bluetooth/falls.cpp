@@ -1,8 +1,6 @@
 // Which threshold a Bluetooth battery's reading announces, and when.
 #include "falls.hpp"
 
-#include <algorithm>
-
 std::optional<std::uint8_t> crossed(const level_table& levels, std::optional<std::uint8_t> previous,
                                     std::uint8_t reading) {
   // A first reading is a fall from above every threshold.
@@ -25,25 +23,6 @@ void follow(device_state& state, const level_table& levels, std::optional<std::u
   if (!state.held || *threshold < state.held->threshold) state.held = passed{*threshold, reading};
 }
 
-/// Credit earned since it was last counted, up to notice_burst.
-void refill(device_state& state, instant now) {
-  const instant earned = (now - std::min(now, state.refilled)) / notice_refill;
-  if (earned == 0) return;
-  if (state.credit + earned >= notice_burst) {
-    state.credit = notice_burst;
-    state.refilled = now;
-    return;
-  }
-  state.credit = static_cast<std::uint8_t>(state.credit + earned);
-  state.refilled += earned * notice_refill;
-}
-
-/// When the device's held notice may go: its window over, and credit for it.
-instant sendable_at(const device_state& state) {
-  return state.credit > 0 ? state.window_end
-                          : std::max(state.window_end, state.refilled + notice_refill);
-}
-
 }  // namespace
 
 void take_reading(reading_memory& memory, const level_table& levels, std::string_view device,
@@ -52,8 +31,7 @@ void take_reading(reading_memory& memory, const level_table& levels, std::string
   auto known = memory.find(device);
   if (known == memory.end()) {
     if (memory.size() >= most_devices) return;
-    known = memory.emplace(std::string(device), device_state{reading, {}, {}, 0, notice_burst, 0})
-                .first;
+    known = memory.emplace(std::string(device), device_state{reading, {}, {}, 0}).first;
     return follow(known->second, levels, std::nullopt, reading);
   }
   const std::uint8_t previous = known->second.reading;
@@ -66,10 +44,7 @@ std::vector<notice> take_due(reading_memory& memory, const level_table& levels, 
   std::vector<notice> due;
   for (auto& [device, state] : memory) {
     if (due.size() >= room) break;
-    if (!state.held || now < sendable_at(state)) continue;
-    refill(state, now);
-    if (state.credit == 0) continue;
-    --state.credit;
+    if (!state.held || now < state.window_end) continue;
     due.push_back({device, levels.find(state.held->threshold)->second, state.held->reading});
     state.held.reset();
     state.window_end = now + notice_window;
@@ -80,6 +55,6 @@ std::vector<notice> take_due(reading_memory& memory, const level_table& levels, 
 std::optional<instant> next_due(const reading_memory& memory) {
   std::optional<instant> earliest;
   for (const auto& [device, state] : memory)
-    if (state.held && (!earliest || sendable_at(state) < *earliest)) earliest = sendable_at(state);
+    if (state.held && (!earliest || state.window_end < *earliest)) earliest = state.window_end;
   return earliest;
 }

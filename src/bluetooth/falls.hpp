@@ -34,13 +34,6 @@ inline constexpr unsigned recovery_margin = 15;
 /// waits for its end.
 inline constexpr instant notice_window = 5'000'000;
 
-/// A device that keeps falling past thresholds and recovering, however fast,
-/// starts at most notice_burst notifiers in a row, then one each
-/// notice_refill: an honest fall needs one a threshold, and a flood of flips
-/// across the margin stays a handful a minute.
-inline constexpr std::uint8_t notice_burst = 3;
-inline constexpr instant notice_refill = 60'000'000;
-
 /// A threshold passed, and the reading it was passed at.
 struct passed {
   std::uint8_t threshold;
@@ -53,8 +46,6 @@ struct device_state {
   std::optional<std::uint8_t> announced;  // the lowest threshold announced in this fall
   std::optional<passed> held;             // the notice to send once the window allows
   instant window_end = 0;                 // no notifier for the device before this
-  std::uint8_t credit = notice_burst;     // notifiers it may start before waiting for a refill
-  instant refilled = 0;                   // when credit was last counted
 };
 
 /// Each device's state, by its object path, for the watcher's life.
