@@ -125,6 +125,7 @@ class Bluetooth : public testing::Test {
 enum class act {
   change,
   await,  // until the notifier has written value lines: a window later
+  stand,  // the reading stays for value ms, long enough for a rise to count
   add,
   remove,
   restart,
@@ -146,6 +147,9 @@ struct course {
   friend void PrintTo(const course& c, std::ostream* os) { *os << c.name; }
 };
 
+/// Past the watcher's hold of a second, with room for a loaded machine.
+constexpr int rise_stands_ms = 2500;
+
 std::string named(std::string_view urgency, int reading) {
   return notice(urgency, reading, "Headphones");
 }
@@ -162,6 +166,12 @@ class Falls : public Bluetooth, public testing::WithParamInterface<course> {
           return notices().size() >= static_cast<std::size_t>(s.value) && notifiers_done();
         })) << watcher->err_text();
         return;
+      case act::stand: {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.value);
+        ASSERT_TRUE(wait_serving(*bluez, [&] { return std::chrono::steady_clock::now() >= until; }))
+            << watcher->err_text();
+        return;
+      }
       case act::add:
         return bluez->add(device, {value, "Headphones"});
       case act::remove:
@@ -223,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         course{"FallPastSeveral", 30, {{act::change, 4}}, {named("critical", 4)}},
         course{"RiseIsRecorded",
                4,
-               {{act::change, 30}, {act::change, 20}},
+               {{act::change, 30}, {act::stand, rise_stands_ms}, {act::change, 20}},
                {named("critical", 4), named("low", 20)}},
         course{"EqualIsSilent", 20, {{act::change, 20}}, {named("low", 20)}},
         course{"BackAtTheSameReading", 20, {{act::remove}, {act::add, 20}}, {named("low", 20)}},
@@ -269,10 +279,12 @@ INSTANTIATE_TEST_SUITE_P(
                20,
                changes({10, 20, 10, 20, 10}),
                {named("low", 20), named("normal", 10)}},
-        course{"RecoveredAndFallenAgain",
-               30,
-               changes({19, 35, 19}),
-               {named("low", 19), named("low", 19)}},
+        course{
+            "RecoveredAndFallenAgain",
+            30,
+            {{act::change, 19}, {act::change, 35}, {act::stand, rise_stands_ms}, {act::change, 19}},
+            {named("low", 19), named("low", 19)}},
+        course{"RiseTooBriefToRecover", 30, changes({19, 35, 19}), {named("low", 19)}},
         course{"RiseShortOfTheMargin", 30, changes({19, 34, 19}), {named("low", 19)}},
         course{"TwoThresholdsInOneWindow",
                30,

@@ -52,7 +52,7 @@ TEST_P(Falls, AnnounceTheLowestThresholdPassed) {
   std::vector<std::string> got;
   instant at = 0;
   for (const unsigned reading : GetParam().readings) {
-    take_reading(memory, levels, device, static_cast<std::uint8_t>(reading));
+    take_reading(memory, levels, device, static_cast<std::uint8_t>(reading), at);
     for (const std::string& line : sent_at(memory, at)) got.push_back(line);
     at += notice_window;
   }
@@ -95,7 +95,7 @@ TEST_P(Bounces, GiveOneNoticeAFallAndOneAWindow) {
   for (const timed& t : GetParam().readings) {
     const instant at = t.ms * instant{1000};
     send_until(memory, at, got);
-    take_reading(memory, levels, device, static_cast<std::uint8_t>(t.reading));
+    take_reading(memory, levels, device, static_cast<std::uint8_t>(t.reading), at);
     for (const std::string& line : sent_at(memory, at))
       got.push_back(line + " at " + std::to_string(t.ms));
   }
@@ -111,12 +111,8 @@ std::vector<timed> flood_across_the_margin() {
   return readings;
 }
 
-/// One notice at once, then one at the end of each window: 13 for the minute.
-std::vector<std::string> one_a_window() {
-  std::vector<std::string> want;
-  for (unsigned ms = 10; ms <= 60'010; ms += 5'000) want.push_back("c 4 at " + std::to_string(ms));
-  return want;
-}
+/// Its rises never stand long enough to end the fall: one notice.
+const std::vector<std::string> one_notice = {"c 4 at 10"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Bounces,
@@ -145,23 +141,29 @@ INSTANTIATE_TEST_SUITE_P(
                      {{0, 19}, {1000, 9}, {5500, 4}},
                      {"l 19 at 0", "n 9 at 5000", "c 4 at 10000"}},
         timed_course{"FirstReadingGoesAtOnce", {{7, 8}}, {"n 8 at 7"}},
-        timed_course{"FloodAcrossTheMargin", flood_across_the_margin(), one_a_window()}),
+        timed_course{"FloodAcrossTheMargin", flood_across_the_margin(), one_notice},
+        timed_course{"RiseTooBriefToRecover",
+                     {{0, 30}, {0, 19}, {1000, 35}, {1500, 19}, {3000, 35}, {3999, 19}},
+                     {"l 19 at 0"}},
+        timed_course{"RiseThatStoodRecovers",
+                     {{0, 30}, {0, 19}, {1000, 35}, {1500, 36}, {2000, 19}},
+                     {"l 19 at 0", "l 19 at 5000"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Falls, KeepEachDeviceApart) {
   reading_memory memory;
-  take_reading(memory, levels, "/a", 8);
-  take_reading(memory, levels, "/b", 8);
+  take_reading(memory, levels, "/a", 8, 0);
+  take_reading(memory, levels, "/b", 8, 0);
   EXPECT_THAT(sent_at(memory, 0), ElementsAre("n 8", "n 8"));
-  take_reading(memory, levels, "/a", 8);
-  take_reading(memory, levels, "/b", 4);
+  take_reading(memory, levels, "/a", 8, notice_window);
+  take_reading(memory, levels, "/b", 4, notice_window);
   EXPECT_THAT(sent_at(memory, notice_window), ElementsAre("c 4"));
   EXPECT_EQ(next_due(memory), std::nullopt);
 }
 
 TEST(Falls, SendNoMoreThanThereIsRoomFor) {
   reading_memory memory;
-  for (const char* d : {"/a", "/b", "/c"}) take_reading(memory, levels, d, 8);
+  for (const char* d : {"/a", "/b", "/c"}) take_reading(memory, levels, d, 8, 0);
   ASSERT_EQ(next_due(memory), 0);
   EXPECT_THAT(sent_at(memory, 0, 0), IsEmpty());
   const std::vector<notice> first = take_due(memory, levels, 0, 2);
@@ -179,11 +181,11 @@ TEST(Falls, SendNoMoreThanThereIsRoomFor) {
 TEST(Falls, RememberABoundedNumberOfDevices) {
   reading_memory memory;
   for (std::size_t i = 0; i < most_devices; ++i)
-    take_reading(memory, levels, "/d" + std::to_string(i), 50);
-  take_reading(memory, levels, "/new", 4);
+    take_reading(memory, levels, "/d" + std::to_string(i), 50, 0);
+  take_reading(memory, levels, "/new", 4, 0);
   EXPECT_EQ(memory.size(), most_devices);
   EXPECT_EQ(next_due(memory), std::nullopt);
-  take_reading(memory, levels, "/d0", 4);  // those known go on
+  take_reading(memory, levels, "/d0", 4, 0);  // those known go on
   EXPECT_THAT(sent_at(memory, 0), ElementsAre("c 4"));
 }
 

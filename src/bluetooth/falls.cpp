@@ -1,6 +1,8 @@
 // Which threshold a Bluetooth battery's reading announces, and when.
 #include "falls.hpp"
 
+#include <algorithm>
+
 std::optional<std::uint8_t> crossed(const level_table& levels, std::optional<std::uint8_t> previous,
                                     std::uint8_t reading) {
   // A first reading is a fall from above every threshold.
@@ -12,10 +14,23 @@ std::optional<std::uint8_t> crossed(const level_table& levels, std::optional<std
 
 namespace {
 
+/// Ends the fall once the reading has stood a margin above the threshold
+/// announced for recovery_hold: whatever comes next is a new fall.
+void recover(device_state& state, std::uint8_t reading, instant now) {
+  if (!state.announced) return;
+  if (state.risen && now - std::min(now, *state.risen) >= recovery_hold) {
+    state.announced.reset();
+    state.risen.reset();
+    return;
+  }
+  if (reading < *state.announced + recovery_margin) return state.risen.reset();
+  if (!state.risen) state.risen = now;
+}
+
 /// The device's new reading, after previous (none: its first).
 void follow(device_state& state, const level_table& levels, std::optional<std::uint8_t> previous,
-            std::uint8_t reading) {
-  if (state.announced && reading >= *state.announced + recovery_margin) state.announced.reset();
+            std::uint8_t reading, instant now) {
+  recover(state, reading, now);
   const auto threshold = crossed(levels, previous, reading);
   if (!threshold || (state.announced && *threshold >= *state.announced)) return;
   state.announced = threshold;
@@ -26,17 +41,17 @@ void follow(device_state& state, const level_table& levels, std::optional<std::u
 }  // namespace
 
 void take_reading(reading_memory& memory, const level_table& levels, std::string_view device,
-                  std::uint8_t reading) {
+                  std::uint8_t reading, instant now) {
   if (reading > full_reading) return;
   auto known = memory.find(device);
   if (known == memory.end()) {
     if (memory.size() >= most_devices) return;
-    known = memory.emplace(std::string(device), device_state{reading, {}, {}, 0}).first;
-    return follow(known->second, levels, std::nullopt, reading);
+    known = memory.emplace(std::string(device), device_state{reading, {}, {}, 0, {}}).first;
+    return follow(known->second, levels, std::nullopt, reading, now);
   }
   const std::uint8_t previous = known->second.reading;
   known->second.reading = reading;
-  follow(known->second, levels, previous, reading);
+  follow(known->second, levels, previous, reading, now);
 }
 
 std::vector<notice> take_due(reading_memory& memory, const level_table& levels, instant now,

@@ -30,6 +30,11 @@ using instant = std::uint64_t;
 /// report in, so 20, 10, 20, 10 is one notice a threshold.
 inline constexpr unsigned recovery_margin = 15;
 
+/// A rise past the margin ends the fall only once it has stood this long: a
+/// device that flips its level faster never recovers, so a flood of flips
+/// gives one notice, where a battery that charged stays up for minutes.
+inline constexpr instant recovery_hold = 1'000'000;
+
 /// A device starts at most one notifier in this long; a fall inside it
 /// waits for its end.
 inline constexpr instant notice_window = 5'000'000;
@@ -46,6 +51,7 @@ struct device_state {
   std::optional<std::uint8_t> announced;  // the lowest threshold announced in this fall
   std::optional<passed> held;             // the notice to send once the window allows
   instant window_end = 0;                 // no notifier for the device before this
+  std::optional<instant> risen;           // since when the reading stands past the margin
 };
 
 /// Each device's state, by its object path, for the watcher's life.
@@ -56,11 +62,11 @@ using reading_memory = std::map<std::string, device_state, std::less<>>;
 std::optional<std::uint8_t> crossed(const level_table& levels, std::optional<std::uint8_t> previous,
                                     std::uint8_t reading);
 
-/// Records device's reading; a fall it announces becomes the device's held
+/// Records device's reading, taken at now; a fall it announces becomes the device's held
 /// notice, or lowers it. A reading over full_reading, or of a new device once
 /// most_devices are remembered, is ignored.
 void take_reading(reading_memory& memory, const level_table& levels, std::string_view device,
-                  std::uint8_t reading);
+                  std::uint8_t reading, instant now);
 
 /// A notice to send now.
 struct notice {

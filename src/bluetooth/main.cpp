@@ -113,7 +113,7 @@ void follow_owner(watch& w, std::string owner) {
   w.owner = std::move(owner);
   if (w.owner.empty()) return;
   for (const battery_reading& reading : managed_batteries(w.bus, w.owner))
-    take_reading(w.memory, w.levels, reading.path, reading.percentage);
+    take_reading(w.memory, w.levels, reading.path, reading.percentage, now());
 }
 
 /// Acts on a signal of the bus driver or of org.bluez's current owner; a
@@ -132,7 +132,7 @@ void handle(watch& w, sd_bus_message* m) {
   }
   if (w.owner.empty() || from != w.owner) return;
   if (const auto reading = signalled_reading(m))
-    take_reading(w.memory, w.levels, reading->path, reading->percentage);
+    take_reading(w.memory, w.levels, reading->path, reading->percentage, now());
 }
 
 [[noreturn]] void watch_bus(watch& w) {
