@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <regex>
 #include <thread>
 
@@ -52,6 +55,7 @@ class Bluetooth : public testing::Test {
   }
 
   fs::path log() const { return dir.path / "notify.log"; }
+  fs::path siblings_log() const { return dir.path / "siblings.log"; }
   std::vector<std::string> notices() const {
     std::vector<std::string> lines = read_lines(log());
     return lines;
@@ -62,8 +66,11 @@ class Bluetooth : public testing::Test {
     l.binary = QIRSA_BLUETOOTH_BINARY;
     l.args = std::move(words);
     l.path_prefix = FAKE_NOTIFY_DIR;
-    l.env = {"FAKE_NOTIFY_LOG=" + log().string(), "DBUS_SYSTEM_BUS_ADDRESS=" + bus->address,
-             "HOME=" + dir.path.string(), "XDG_CONFIG_HOME=" + (dir.path / "config").string(),
+    l.env = {"FAKE_NOTIFY_LOG=" + log().string(),
+             "FAKE_NOTIFY_SIBLINGS=" + siblings_log().string(),
+             "DBUS_SYSTEM_BUS_ADDRESS=" + bus->address,
+             "HOME=" + dir.path.string(),
+             "XDG_CONFIG_HOME=" + (dir.path / "config").string(),
              "XDG_RUNTIME_DIR=" + (dir.path / "runtime").string()};
     return l;
   }
@@ -74,7 +81,8 @@ class Bluetooth : public testing::Test {
     return wait_serving(*bluez, [&] { return bluez->object_calls > 0; });
   }
 
-  /// Asleep in sd_bus_wait: a poll without a timeout, not a call's wait for its reply.
+  /// Asleep in sd_bus_wait: a poll without a timeout, not a call's wait for
+  /// its reply, nor a wait for a held notice to go.
   bool idle() const {
     const auto call = current_syscall(watcher->pid);
     return call.size() > 3 && call[0] == std::to_string(ppoll_call) && call[3] == "0x0";
@@ -86,13 +94,23 @@ class Bluetooth : public testing::Test {
     return states.find_first_not_of('Z') == std::string::npos;
   }
 
+  /// The most notifiers the watcher had alive at once, as each one counted
+  /// its siblings at its start.
+  std::size_t peak_alive() const {
+    std::size_t peak = 0;
+    for (const std::string& line : read_lines(siblings_log()))
+      peak = std::max<std::size_t>(peak, std::stoul(line));
+    return peak;
+  }
+
   /// Adds the sentinel device, whose notice comes after any the steps
-  /// before gave, and waits for it; then every line the notifier wrote.
-  std::vector<std::string> settled_notices() {
-    bluez->add(sentinel, {3, "Sentinel"});
+  /// before gave, and waits for it and for the held notices to go; then
+  /// every line the notifier wrote. Each later round adds a sentinel of its
+  /// own and waits for its notice too.
+  std::vector<std::string> settled_notices(int round = 1) {
+    bluez->add(round == 1 ? sentinel : sentinel + "_" + std::to_string(round), {3, "Sentinel"});
     const bool seen = wait_serving(*bluez, [&] {
-      const auto lines = notices();
-      return std::ranges::find(lines, sentinel_notice) != lines.end() && notifiers_done();
+      return std::ranges::count(notices(), sentinel_notice) >= round && idle() && notifiers_done();
     });
     EXPECT_TRUE(seen) << watcher->err_text();
     return notices();
@@ -106,6 +124,7 @@ class Bluetooth : public testing::Test {
 
 enum class act {
   change,
+  await,  // until the notifier has written value lines: a window later
   add,
   remove,
   restart,
@@ -138,6 +157,11 @@ class Falls : public Bluetooth, public testing::WithParamInterface<course> {
     switch (s.what) {
       case act::change:
         return bluez->change(device, value);
+      case act::await:
+        ASSERT_TRUE(wait_serving(*bluez, [&] {
+          return notices().size() >= static_cast<std::size_t>(s.value) && notifiers_done();
+        })) << watcher->err_text();
+        return;
       case act::add:
         return bluez->add(device, {value, "Headphones"});
       case act::remove:
@@ -194,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         course{"FirstReadingBySignal", std::nullopt, {{act::add, 8}}, {named("normal", 8)}},
         course{"FallPastEach",
                55,
-               {{act::change, 20}, {act::change, 8}, {act::change, 4}},
+               {{act::change, 20}, {act::change, 8}, {act::await, 2}, {act::change, 4}},
                {named("low", 20), named("normal", 8), named("critical", 4)}},
         course{"FallPastSeveral", 30, {{act::change, 4}}, {named("critical", 4)}},
         course{"RiseIsRecorded",
@@ -227,6 +251,33 @@ INSTANTIATE_TEST_SUITE_P(
                 {act::wrong_signature, 3},
                 {act::change, 12}},
                {named("low", 15)}}),
+    [](const auto& info) { return info.param.name; });
+
+/// The readings in turn, each a change.
+std::vector<step> changes(std::initializer_list<int> readings) {
+  std::vector<step> steps;
+  for (const int reading : readings) steps.push_back({act::change, reading});
+  return steps;
+}
+
+// Each course inside one window, but for the wait of FallPastEach above.
+INSTANTIATE_TEST_SUITE_P(
+    Bounces, Falls,
+    testing::Values(
+        course{"AcrossAThreshold", 21, changes({19, 21, 19, 21, 19}), {named("low", 19)}},
+        course{"HeadsetInStepsOfTen",
+               20,
+               changes({10, 20, 10, 20, 10}),
+               {named("low", 20), named("normal", 10)}},
+        course{"RecoveredAndFallenAgain",
+               30,
+               changes({19, 35, 19}),
+               {named("low", 19), named("low", 19)}},
+        course{"RiseShortOfTheMargin", 30, changes({19, 34, 19}), {named("low", 19)}},
+        course{"TwoThresholdsInOneWindow",
+               30,
+               changes({19, 9, 4}),
+               {named("low", 19), named("critical", 4)}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Bluetooth, KeepsTwoDevicesApart) {
@@ -471,6 +522,132 @@ TEST_F(Bluetooth, IdleMakesNoSystemCalls) {
   // strace -c writes its table only for calls it saw: none, no table.
   EXPECT_EQ(read_text(dir.path / "counted"), "");
   EXPECT_FALSE(watcher->status) << watcher->err_text();
+}
+
+/// The watcher's children, ended and not yet collected included.
+std::vector<pid_t> children_of(pid_t pid) {
+  const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+  std::vector<pid_t> children;
+  for (const std::string& child : split(read_text(task + "/children"), ' '))
+    if (!child.empty()) children.push_back(std::stoi(child));
+  return children;
+}
+
+/// Notifiers that never end: four start, and each of the others waits for
+/// one of them to go.
+TEST_F(Bluetooth, KeepsAtMostFourNotifiersAlive) {
+  std::map<std::string, fake_device> devices;
+  for (int i = 0; i < 6; ++i) devices[device + std::to_string(i)] = {8, "Headphones"};
+  bluez.emplace(bus->address, devices);
+  launch l = how();
+  l.env.push_back("FAKE_NOTIFY_MODE=hang");
+  ASSERT_TRUE(start_watching(l)) << watcher->err_text();
+  for (std::size_t ended = 0; ended < 3; ++ended) {
+    ASSERT_TRUE(wait_serving(
+        *bluez,
+        [&] { return notices().size() == 4 + ended && children_of(watcher->pid).size() == 4; }))
+        << notices().size() << " notices";
+    if (ended < 2) ::kill(children_of(watcher->pid).front(), SIGKILL);
+  }
+  EXPECT_EQ(peak_alive(), 4u);
+  EXPECT_THAT(notices(), testing::Each(named("normal", 8)));
+}
+
+/// The figures of the watcher's process that must not grow.
+struct footprint {
+  unsigned long rss_kb;
+  std::size_t descriptors;
+};
+
+footprint footprint_of(pid_t pid) {
+  const std::string status = status_field(pid, "VmRSS");
+  std::size_t descriptors = 0;
+  for ([[maybe_unused]] const auto& entry :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+    ++descriptors;
+  return {std::stoul(status), descriptors};
+}
+
+/// A flood of count changes, to the devices in turn, each device's readings
+/// cycling through readings; the fake answers the watcher's calls between.
+void flood(fake_bluez& bluez, const std::vector<std::string>& paths,
+           const std::vector<std::uint8_t>& readings, int count) {
+  for (int i = 0; i < count; ++i) {
+    const auto turn = static_cast<std::size_t>(i) / paths.size();
+    bluez.change(paths[i % paths.size()], readings[turn % readings.size()]);
+    bluez.serve();
+  }
+}
+
+/// What a soak gives, for the lead's note and the test's judgement.
+struct soak {
+  int changes;
+  double seconds;
+  std::size_t notices;
+  std::size_t peak;
+  footprint before, after;
+};
+
+std::ostream& operator<<(std::ostream& os, const soak& s) {
+  return os << s.changes << " changes in " << s.seconds << " s, " << s.notices << " notices, peak "
+            << s.peak << " notifiers alive, VmRSS " << s.before.rss_kb << " -> " << s.after.rss_kb
+            << " kB, descriptors " << s.before.descriptors << " -> " << s.after.descriptors;
+}
+
+class Flood : public Bluetooth {
+ protected:
+  /// A first flood to grow what the watcher's buffers grow to, settled; the
+  /// flood measured; then its figures, once the held notices have gone.
+  soak run(const std::vector<std::string>& paths, const std::vector<std::uint8_t>& readings,
+           int changes) {
+    std::map<std::string, fake_device> devices;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      devices[paths[i]] = {50, "Device " + std::to_string(i)};
+    bluez.emplace(bus->address, devices);
+    EXPECT_TRUE(start_watching(how())) << watcher->err_text();
+    flood(*bluez, paths, readings, changes / 4);
+    const std::size_t warmed = settled_notices(1).size();
+    soak s{changes, 0, 0, 0, footprint_of(watcher->pid), {}};
+    const auto start = std::chrono::steady_clock::now();
+    flood(*bluez, paths, readings, changes);
+    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s.notices = settled_notices(2).size() - warmed - 1;
+    s.after = footprint_of(watcher->pid);
+    s.peak = peak_alive();
+    std::cout << "soak: " << s << "\n";
+    EXPECT_FALSE(watcher->status) << watcher->err_text();
+    EXPECT_EQ(watcher->err_text(), "");
+    return s;
+  }
+
+  void expect_flat(const soak& s) const {
+    EXPECT_EQ(s.after.descriptors, s.before.descriptors) << s;
+#ifndef QIRSA_SANITIZED
+    // ASan keeps what is freed in quarantine, so its figure grows anyway.
+    EXPECT_LE(s.after.rss_kb, s.before.rss_kb + 256) << s;
+#endif
+  }
+};
+
+// The flood: a fall past 20 each time but no recovery, so the first
+// fall's notice (in the settling flood) is the only one.
+TEST_F(Flood, FromOneDeviceAcrossAThreshold) {
+  const soak s = run({device}, {21, 19}, 4000);
+  EXPECT_EQ(s.notices, 0u) << s;
+  EXPECT_EQ(std::ranges::count(notices(), notice("low", 19, "Device 0")), 1);
+  expect_flat(s);
+}
+
+// Every threshold passed and recovered from each time, on eight devices at
+// once: one notice a device a window, and never more than four notifiers.
+TEST_F(Flood, FromSeveralDevicesPastEveryThreshold) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 8; ++i) paths.push_back(device + std::to_string(i));
+  const soak s = run(paths, {50, 19, 9, 4}, 8000);
+  const auto windows = static_cast<std::size_t>(s.seconds / 5);
+  EXPECT_LE(s.notices, paths.size() * (2 + windows)) << s;
+  EXPECT_LE(s.peak, 4u) << s;
+  expect_flat(s);
 }
 
 struct bad_line {

@@ -1,7 +1,9 @@
 // Stands in for notify-send in the tests: appends its arguments, one call a
 // line with tabs between them, to $FAKE_NOTIFY_LOG; with $FAKE_NOTIFY_DETAIL it
 // also records the descriptors it was handed, whether SIGPIPE and SIGXFSZ are
-// ignored, its process group and its blocked signals (SigBlk, in hex).
+// ignored, its process group and its blocked signals (SigBlk, in hex). With
+// $FAKE_NOTIFY_SIBLINGS it appends how many children its parent has as it
+// starts, itself and those not yet collected included: the notifiers alive.
 // $FAKE_NOTIFY_MODE=fail makes it exit with status 3, =hang makes it never end.
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,6 +49,15 @@ std::string hex(unsigned long long value) {
   return text;
 }
 
+/// The children of this process's parent, from /proc.
+std::size_t siblings() {
+  const std::string parent = std::to_string(::getppid());
+  std::ifstream children("/proc/" + parent + "/task/" + parent + "/children");
+  std::size_t count = 0;
+  for (std::string pid; children >> pid;) ++count;
+  return count;
+}
+
 void append(const char* path, const std::string& record) {
   const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd == -1) return;
@@ -65,6 +76,8 @@ int main(int argc, char** argv) {
                        " sigxfsz=" + disposition(SIGXFSZ) + " pgid=" + std::to_string(::getpgrp()) +
                        " sigblk=" + hex(signal_mask("SigBlk")) + '\n');
   }
+  if (const char* count = std::getenv("FAKE_NOTIFY_SIBLINGS"))
+    append(count, std::to_string(siblings()) + '\n');
   std::string record;
   for (int i = 1; i < argc; ++i) record += std::string(i > 1 ? "\t" : "") + argv[i];
   if (const char* log = std::getenv("FAKE_NOTIFY_LOG")) append(log, record + '\n');

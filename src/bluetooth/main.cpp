@@ -1,9 +1,10 @@
 // watch-bluetooth: announces the falls of the batteries that only BlueZ
 // knows (headphones, earbuds, BLE devices) through the same notices as
 // qirsa. The entry: the command line, then the bus loop, which sleeps in
-// the bus's poll until a message comes.
+// the bus's poll until a message comes or a held notice may go.
 #include <systemd/sd-bus.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ constexpr std::string_view too_few_words =
 constexpr std::string_view no_system_bus = "Couldn't connect to the system bus";
 constexpr std::string_view lost_system_bus = "Lost the system bus";
 constexpr char bus_driver[] = "org.freedesktop.DBus";
+
+/// However the devices' readings come, this many notifiers alive at once at
+/// most; a notice due meanwhile waits for one to end, looked at this often.
+constexpr int most_notifiers_alive = 4;
+constexpr std::uint64_t notifier_retry_usec = 200'000;
 
 /// What the watcher knows.
 struct watch {
@@ -66,25 +72,46 @@ bus_ptr open_system_bus() {
   return bus;
 }
 
+instant now() {
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::microseconds>(since).count();
+}
+
 /// qirsa's call, with the device's name as the body where it has one.
-void announce(const watch& w, const std::string& path, std::string_view level,
-              std::uint8_t reading) {
-  if (const auto address = device_address(path); address && is_left_out(*address)) return;
-  const auto plain = notify_arguments(level, reading);
+void announce(const watch& w, const notice& n) {
+  if (const auto address = device_address(n.device); address && is_left_out(*address)) return;
+  const auto plain = notify_arguments(n.level, n.reading);
   const std::vector<std::string> call(plain.begin(), plain.end());
-  const std::string body = device_name_body(device_alias(w.bus, w.owner, path));
+  // A notice held past bluetoothd's going goes without the name.
+  const std::string alias =
+      w.owner.empty() ? std::string() : device_alias(w.bus, w.owner, n.device);
+  const std::string body = device_name_body(alias);
   notify_with(body.empty() ? call : named_call(call, body));
 }
 
-void take(watch& w, const battery_reading& reading) {
-  if (const auto level = take_reading(w.memory, w.levels, reading.path, reading.percentage))
-    announce(w, reading.path, *level, reading.percentage);
+/// Sends the held notices that may go, as far as notifiers are free.
+void send_due(watch& w) {
+  if (!next_due(w.memory)) return;
+  const int room = most_notifiers_alive - notifiers_alive();
+  if (room <= 0) return;
+  for (const notice& n : take_due(w.memory, w.levels, now(), static_cast<std::size_t>(room)))
+    announce(w, n);
+}
+
+/// How long the bus may be waited on: until the next held notice may go,
+/// or for good while none is held, so that an idle watcher makes no call.
+std::uint64_t wait_usec(const watch& w) {
+  const auto due = next_due(w.memory);
+  if (!due) return UINT64_MAX;
+  const instant at = now();
+  return *due > at ? *due - at : notifier_retry_usec;
 }
 
 void follow_owner(watch& w, std::string owner) {
   w.owner = std::move(owner);
   if (w.owner.empty()) return;
-  for (const battery_reading& reading : managed_batteries(w.bus, w.owner)) take(w, reading);
+  for (const battery_reading& reading : managed_batteries(w.bus, w.owner))
+    take_reading(w.memory, w.levels, reading.path, reading.percentage);
 }
 
 /// Acts on a signal of the bus driver or of org.bluez's current owner; a
@@ -102,7 +129,8 @@ void handle(watch& w, sd_bus_message* m) {
     return;
   }
   if (w.owner.empty() || from != w.owner) return;
-  if (const auto reading = signalled_reading(m)) take(w, *reading);
+  if (const auto reading = signalled_reading(m))
+    take_reading(w.memory, w.levels, reading->path, reading->percentage);
 }
 
 [[noreturn]] void watch_bus(watch& w) {
@@ -114,8 +142,10 @@ void handle(watch& w, sd_bus_message* m) {
     if (processed < 0) fatal(lost_system_bus, os_cause(-processed));
     const message_ptr message(raw);
     if (message) handle(w, message.get());
+    send_due(w);
     if (processed > 0) continue;
-    if (const int r = ::sd_bus_wait(w.bus, UINT64_MAX); r < 0) fatal(lost_system_bus, os_cause(-r));
+    if (const int r = ::sd_bus_wait(w.bus, wait_usec(w)); r < 0)
+      fatal(lost_system_bus, os_cause(-r));
   }
 }
 

@@ -1,3 +1,4 @@
+// Starts notify-send without waiting, and keeps count of those not collected.
 #include "sender.hpp"
 
 #include <signal.h>
@@ -92,4 +93,8 @@ void reap_notifiers() {
     if (pid == -1 && errno == ECHILD) outstanding_notifiers = 0;
     return;
   }
+}
+
+int notifiers_alive() {
+  return outstanding_notifiers;
 }

@@ -1,4 +1,5 @@
 #pragma once
+// Starting notify-send for a notice, and collecting the notifiers that ended.
 
 #include <array>
 #include <cstdint>
@@ -19,3 +20,6 @@ void notify_with(const std::vector<std::string>& arguments);
 /// Collects the notifiers that have ended, without blocking. Costs nothing
 /// while none is outstanding.
 void reap_notifiers();
+
+/// The notifiers started and not yet collected.
+int notifiers_alive();
