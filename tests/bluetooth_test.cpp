@@ -351,6 +351,19 @@ TEST_F(Bluetooth, ObjectGoneBeforeTheAliasGivesThePlainCall) {
   EXPECT_GE(bluez->alias_calls, 2);
 }
 
+TEST_F(Bluetooth, HeldNoticeGoesAfterBluezHasGone) {
+  bluez.emplace(bus->address, std::map<std::string, fake_device>{{device, {30, "Headphones"}}});
+  ASSERT_TRUE(start_watching(how())) << watcher->err_text();
+  bluez->change(device, 19);
+  bluez->change(device, 9);  // held to the window's end
+  ASSERT_TRUE(wait_serving(*bluez, [&] { return notices().size() == 1 && notifiers_done(); }));
+  bluez->stop();
+  // No bluetoothd to ask for the name.
+  ASSERT_TRUE(wait_until([&] { return notices().size() == 2 && notifiers_done(); }));
+  EXPECT_THAT(notices(), ElementsAre(named("low", 19), notice("normal", 9)));
+  EXPECT_EQ(watcher->err_text(), "");
+}
+
 struct left_out_case {
   std::string name;
   std::string mask;  // path under the test's directory of a file that masks; empty: none
@@ -596,8 +609,9 @@ std::ostream& operator<<(std::ostream& os, const soak& s) {
 
 class Flood : public Bluetooth {
  protected:
-  /// A first flood to grow what the watcher's buffers grow to, settled; the
-  /// flood measured; then its figures, once the held notices have gone.
+  /// A first flood, settled, to grow what the watcher's buffers grow to;
+  /// the same flood measured; then its figures, once the held notices have
+  /// gone.
   soak run(const std::vector<std::string>& paths, const std::vector<std::uint8_t>& readings,
            int changes) {
     std::map<std::string, fake_device> devices;
@@ -605,7 +619,7 @@ class Flood : public Bluetooth {
       devices[paths[i]] = {50, "Device " + std::to_string(i)};
     bluez.emplace(bus->address, devices);
     EXPECT_TRUE(start_watching(how())) << watcher->err_text();
-    flood(*bluez, paths, readings, changes / 4);
+    flood(*bluez, paths, readings, changes);
     const std::size_t warmed = settled_notices(1).size();
     soak s{changes, 0, 0, 0, footprint_of(watcher->pid), {}};
     const auto start = std::chrono::steady_clock::now();

@@ -72,6 +72,7 @@ bus_ptr open_system_bus() {
   return bus;
 }
 
+/// The windows' clock: steady, so that setting the time of day moves none.
 instant now() {
   const auto since = std::chrono::steady_clock::now().time_since_epoch();
   return std::chrono::duration_cast<std::chrono::microseconds>(since).count();
@@ -103,8 +104,9 @@ void send_due(watch& w) {
 std::uint64_t wait_usec(const watch& w) {
   const auto due = next_due(w.memory);
   if (!due) return UINT64_MAX;
-  const instant at = now();
-  return *due > at ? *due - at : notifier_retry_usec;
+  if (const instant at = now(); *due > at) return *due - at;
+  // Due already: waiting for a notifier to end, or due since send_due looked.
+  return notifiers_alive() < most_notifiers_alive ? 0 : notifier_retry_usec;
 }
 
 void follow_owner(watch& w, std::string owner) {
