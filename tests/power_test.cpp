@@ -202,7 +202,8 @@ TEST_F(Power, DischargeToTheFloorHibernatesAfterTheGrace) {
   EXPECT_GE(noticed - started, std::chrono::seconds(9));
   EXPECT_GE(acted - noticed, std::chrono::seconds(1));
   ASSERT_TRUE(wait_error("watch-power: asked logind to hibernate")) << watcher->err_text();
-  EXPECT_THAT(logind->calls, testing::ElementsAre("CanHibernate", "Hibernate(false)"));
+  EXPECT_THAT(logind->calls,
+              testing::ElementsAre("CanHibernate", "CanHibernate", "Hibernate(false)"));
   EXPECT_THAT(notices(), testing::ElementsAre(hibernating));
   EXPECT_FALSE(watcher->status);
 }
@@ -241,14 +242,14 @@ const answers_case answers_cases[] = {
      {},
      {"HybridSleep(false)"},
      "watch-power: asked logind to go into hybrid sleep",
-     {hibernating}},
+     {last_chance("Battery at 3 %: going into hybrid sleep in 2 s")}},
     {"NaFallsToSuspend",
      "hibernate",
      {{"CanHibernate", "na"}, {"CanHybridSleep", "na"}, {"CanSuspend", "yes"}},
      {},
      {"Suspend(false)"},
      "watch-power: asked logind to suspend",
-     {hibernating}},
+     {last_chance("Battery at 3 %: suspending in 2 s")}},
     {"NothingAvailableSaysSo",
      "hibernate",
      {{"CanHibernate", "no"},
@@ -353,7 +354,7 @@ TEST_F(Power, PlugInDuringTheGraceStopsItAtOnce) {
   EXPECT_THAT(notices(), testing::ElementsAre(last_chance("Battery at 3 %: hibernating in 1000 s"),
                                               staying_on));
   ASSERT_TRUE(wait_error("watch-power: charger plugged in: staying on"));
-  EXPECT_THAT(logind->calls, testing::IsEmpty());
+  EXPECT_THAT(logind->actions(), testing::IsEmpty());
 }
 
 TEST_F(Power, AChargerThatComesDuringTheGraceStopsIt) {
@@ -367,7 +368,7 @@ TEST_F(Power, AChargerThatComesDuringTheGraceStopsIt) {
   bed.uevent("ucsi-source-psy-USBC000:001", "add");
   ASSERT_TRUE(wait_notices(2)) << watcher->err_text();
   EXPECT_EQ(notices()[1], staying_on);
-  EXPECT_THAT(logind->calls, testing::IsEmpty());
+  EXPECT_THAT(logind->actions(), testing::IsEmpty());
 }
 
 TEST_F(Power, TheLastReadFindsThePlugIn) {
@@ -378,7 +379,7 @@ TEST_F(Power, TheLastReadFindsThePlugIn) {
   bed.set("AC", "online", "1\n");  // no uevent: the last read must see it
   ASSERT_TRUE(wait_notices(2)) << watcher->err_text();
   EXPECT_THAT(notices(), testing::ElementsAre(hibernating, staying_on));
-  EXPECT_THAT(logind->calls, testing::IsEmpty());
+  EXPECT_THAT(logind->actions(), testing::IsEmpty());
 }
 
 TEST_F(Power, ALevelAboveTheFloorAtTheLastReadStaysOn) {
@@ -391,7 +392,7 @@ TEST_F(Power, ALevelAboveTheFloorAtTheLastReadStaysOn) {
   EXPECT_THAT(notices(),
               testing::ElementsAre(hibernating, replacing("Battery above the floor: staying on",
                                                           "Battery at 4 %.")));
-  EXPECT_THAT(logind->calls, testing::IsEmpty());
+  EXPECT_THAT(logind->actions(), testing::IsEmpty());
 }
 
 TEST_F(Power, AStormOfUeventsCostsAReadASecond) {
@@ -449,7 +450,7 @@ TEST_P(BadReading, AtTheLastReadNeverActs) {
     bed.set("BAT0", "capacity", *c.capacity);
   }
   ASSERT_TRUE(wait_error(not_acting)) << watcher->err_text();
-  EXPECT_THAT(logind->calls, testing::IsEmpty());
+  EXPECT_THAT(logind->actions(), testing::IsEmpty());
   EXPECT_EQ(notices().size(), 1u);
   EXPECT_FALSE(watcher->status) << watcher->err_text();
 }

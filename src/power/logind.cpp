@@ -95,6 +95,17 @@ answer call(sd_bus* bus, const char* method, bool with_flag, std::uint64_t timeo
 
 }  // namespace
 
+std::optional<action> first_available(action named) {
+  bus_calls = sd_bus_library();
+  if (bus_calls == nullptr) return std::nullopt;
+  sd_bus* raw = nullptr;
+  if (bus_calls->open_system(&raw) < 0) return std::nullopt;
+  const bus_ptr bus(raw);
+  for (const action a : actions_tried(named))
+    if (call(raw, methods_of(a).ask, false, ask_timeout_usec).text == "yes"sv) return a;
+  return std::nullopt;
+}
+
 act_result take_action(action named) {
   bus_calls = sd_bus_library();
   if (bus_calls == nullptr) return {std::nullopt, "libsystemd could not be loaded"};

@@ -12,5 +12,9 @@ struct act_result {
   std::string reason;           // why nothing could act, one line
 };
 
+/// The first action of the order from named whose CanX answers yes: what
+/// the last chance announces. None where nothing, or no logind, says yes.
+std::optional<action> first_available(action named);
+
 /// Tries each action where logind's CanX answers yes, until one is accepted.
 act_result take_action(action named);

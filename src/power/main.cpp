@@ -96,13 +96,16 @@ void apply(watch& w, effect what, const reading& r) {
   switch (what) {
     case effect::none:
       return;
-    case effect::last_chance:
+    case effect::last_chance: {
       w.last_percent = now_percent;
+      // The notice names what will happen: hibernation falls to suspend
+      // where there is no swap.
+      const action coming = first_available(w.settings.named).value_or(w.settings.named);
       write_error("watch-power: battery at " + std::to_string(now_percent) +
-                  " %: " + std::string(doing_word(w.settings.named)) + " in " +
+                  " %: " + std::string(doing_word(coming)) + " in " +
                   std::to_string(w.settings.grace_secs) + " s\n");
-      return send_notice(last_chance_notice(now_percent, w.settings.named, w.settings.grace_secs),
-                         true);
+      return send_notice(last_chance_notice(now_percent, coming, w.settings.grace_secs), true);
+    }
     case effect::plugged_in:
       write_error("watch-power: charger plugged in: staying on\n");
       return send_notice(plugged_in_notice(w.last_percent, notice_id()), false);
