@@ -1,0 +1,111 @@
+#include "logind.hpp"
+
+#include <systemd/sd-bus.h>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "cause.hpp"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr char logind_name[] = "org.freedesktop.login1";
+constexpr char logind_path[] = "/org/freedesktop/login1";
+constexpr char manager_interface[] = "org.freedesktop.login1.Manager";
+constexpr std::string_view no_logind = "no logind on the system bus";
+constexpr std::string_view nothing_available = "no action is available";
+
+/// logind answers its Can calls at once; the action's reply comes once the
+/// sleep is queued, after any delay inhibitor (InhibitDelayMaxSec, 5 s).
+constexpr std::uint64_t ask_timeout_usec = 10'000'000;
+constexpr std::uint64_t act_timeout_usec = 30'000'000;
+
+struct bus_closer {
+  void operator()(sd_bus* bus) const { ::sd_bus_flush_close_unref(bus); }
+};
+struct message_releaser {
+  void operator()(sd_bus_message* message) const { ::sd_bus_message_unref(message); }
+};
+struct error_freer {
+  void operator()(sd_bus_error* error) const { ::sd_bus_error_free(error); }
+};
+using bus_ptr = std::unique_ptr<sd_bus, bus_closer>;
+using message_ptr = std::unique_ptr<sd_bus_message, message_releaser>;
+
+struct methods {
+  action a;
+  const char* ask;
+  const char* act;
+};
+constexpr methods method_names[] = {
+    {action::hibernate, "CanHibernate", "Hibernate"},
+    {action::hybrid_sleep, "CanHybridSleep", "HybridSleep"},
+    {action::suspend, "CanSuspend", "Suspend"},
+    {action::poweroff, "CanPowerOff", "PowerOff"},
+};
+
+const methods& methods_of(action a) {
+  return method_names[static_cast<std::size_t>(a)];
+}
+
+/// What a failed call says, one line: logind's message, else the error's name.
+std::string failure(const sd_bus_error& error, int r) {
+  if (::sd_bus_error_has_name(&error, "org.freedesktop.DBus.Error.ServiceUnknown") ||
+      ::sd_bus_error_has_name(&error, "org.freedesktop.DBus.Error.NameHasNoOwner"))
+    return std::string(no_logind);
+  if (error.message != nullptr && *error.message != '\0') return error.message;
+  if (error.name != nullptr) return error.name;
+  return os_cause(-r);
+}
+
+struct answer {
+  std::string text;    // CanX's word, or empty when the call failed
+  std::string reason;  // why it failed
+};
+
+/// Calls method with the arguments "b false" where with_flag; the reply's
+/// string (for CanX), or why it failed.
+answer call(sd_bus* bus, const char* method, bool with_flag, std::uint64_t timeout_usec) {
+  sd_bus_message* raw = nullptr;
+  if (const int r = ::sd_bus_message_new_method_call(bus, &raw, logind_name, logind_path,
+                                                     manager_interface, method);
+      r < 0)
+    return {{}, os_cause(-r)};
+  const message_ptr request(raw);
+  if (with_flag)
+    if (const int r = ::sd_bus_message_append(raw, "b", 0); r < 0) return {{}, os_cause(-r)};
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  const std::unique_ptr<sd_bus_error, error_freer> freed(&error);
+  sd_bus_message* reply = nullptr;
+  const int r = ::sd_bus_call(bus, raw, timeout_usec, &error, &reply);
+  const message_ptr held(reply);
+  if (r < 0) return {{}, failure(error, r)};
+  if (with_flag) return {"done", {}};
+  const char* text = nullptr;
+  if (::sd_bus_message_read(reply, "s", &text) < 0 || text == nullptr)
+    return {{}, "logind's answer to " + std::string(method) + " is not a string"};
+  return {text, {}};
+}
+
+}  // namespace
+
+act_result take_action(action named) {
+  sd_bus* raw = nullptr;
+  if (::sd_bus_open_system(&raw) < 0) return {std::nullopt, "no system bus"};
+  const bus_ptr bus(raw);
+  std::string first_reason;
+  for (const action a : actions_tried(named)) {
+    const answer can = call(raw, methods_of(a).ask, false, ask_timeout_usec);
+    if (can.reason == no_logind) return {std::nullopt, can.reason};
+    if (first_reason.empty()) first_reason = can.reason;
+    if (can.text != "yes"sv) continue;
+    const answer done = call(raw, methods_of(a).act, true, act_timeout_usec);
+    if (done.reason.empty()) return {a, {}};
+    if (first_reason.empty()) first_reason = done.reason;
+  }
+  return {std::nullopt, first_reason.empty() ? std::string(nothing_available) : first_reason};
+}
