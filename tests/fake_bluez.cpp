@@ -35,6 +35,7 @@ std::string bus_config(const fs::path& socket) {
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="org.bluez"/>
+    <allow own="org.freedesktop.login1"/>
   </policy>
 </busconfig>
 )";

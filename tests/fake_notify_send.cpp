@@ -3,6 +3,7 @@
 // also records the descriptors it was handed, whether SIGPIPE and SIGXFSZ are
 // ignored, its process group and its blocked signals (SigBlk, in hex).
 // $FAKE_NOTIFY_MODE=fail makes it exit with status 3, =hang makes it never end.
+// With -p it prints 42, the id of the notice it stands for.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) record += std::string(i > 1 ? "\t" : "") + argv[i];
   if (const char* log = std::getenv("FAKE_NOTIFY_LOG")) append(log, record + '\n');
 
+  // Asked for the notice's id (-p), it prints one, as notify-send does.
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "-p") std::printf("42\n");
   const std::string mode = std::getenv("FAKE_NOTIFY_MODE") ? std::getenv("FAKE_NOTIFY_MODE") : "";
   if (mode == "fail") return 3;
   if (mode == "hang")

@@ -1,13 +1,12 @@
 #include "logind.hpp"
 
-#include <systemd/sd-bus.h>
-
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "cause.hpp"
+#include "sd_bus_library.hpp"
 
 namespace {
 
@@ -24,14 +23,17 @@ constexpr std::string_view nothing_available = "no action is available";
 constexpr std::uint64_t ask_timeout_usec = 10'000'000;
 constexpr std::uint64_t act_timeout_usec = 30'000'000;
 
+/// The loaded calls, set before any bus is opened.
+const sd_bus_calls* bus_calls = nullptr;
+
 struct bus_closer {
-  void operator()(sd_bus* bus) const { ::sd_bus_flush_close_unref(bus); }
+  void operator()(sd_bus* bus) const { bus_calls->flush_close_unref(bus); }
 };
 struct message_releaser {
-  void operator()(sd_bus_message* message) const { ::sd_bus_message_unref(message); }
+  void operator()(sd_bus_message* message) const { bus_calls->message_unref(message); }
 };
 struct error_freer {
-  void operator()(sd_bus_error* error) const { ::sd_bus_error_free(error); }
+  void operator()(sd_bus_error* error) const { bus_calls->error_free(error); }
 };
 using bus_ptr = std::unique_ptr<sd_bus, bus_closer>;
 using message_ptr = std::unique_ptr<sd_bus_message, message_releaser>;
@@ -54,8 +56,8 @@ const methods& methods_of(action a) {
 
 /// What a failed call says, one line: logind's message, else the error's name.
 std::string failure(const sd_bus_error& error, int r) {
-  if (::sd_bus_error_has_name(&error, "org.freedesktop.DBus.Error.ServiceUnknown") ||
-      ::sd_bus_error_has_name(&error, "org.freedesktop.DBus.Error.NameHasNoOwner"))
+  if (bus_calls->error_has_name(&error, "org.freedesktop.DBus.Error.ServiceUnknown") ||
+      bus_calls->error_has_name(&error, "org.freedesktop.DBus.Error.NameHasNoOwner"))
     return std::string(no_logind);
   if (error.message != nullptr && *error.message != '\0') return error.message;
   if (error.name != nullptr) return error.name;
@@ -71,22 +73,22 @@ struct answer {
 /// string (for CanX), or why it failed.
 answer call(sd_bus* bus, const char* method, bool with_flag, std::uint64_t timeout_usec) {
   sd_bus_message* raw = nullptr;
-  if (const int r = ::sd_bus_message_new_method_call(bus, &raw, logind_name, logind_path,
-                                                     manager_interface, method);
+  if (const int r = bus_calls->new_method_call(bus, &raw, logind_name, logind_path,
+                                               manager_interface, method);
       r < 0)
     return {{}, os_cause(-r)};
   const message_ptr request(raw);
   if (with_flag)
-    if (const int r = ::sd_bus_message_append(raw, "b", 0); r < 0) return {{}, os_cause(-r)};
+    if (const int r = bus_calls->append(raw, "b", 0); r < 0) return {{}, os_cause(-r)};
   sd_bus_error error = SD_BUS_ERROR_NULL;
   const std::unique_ptr<sd_bus_error, error_freer> freed(&error);
   sd_bus_message* reply = nullptr;
-  const int r = ::sd_bus_call(bus, raw, timeout_usec, &error, &reply);
+  const int r = bus_calls->call(bus, raw, timeout_usec, &error, &reply);
   const message_ptr held(reply);
   if (r < 0) return {{}, failure(error, r)};
   if (with_flag) return {"done", {}};
   const char* text = nullptr;
-  if (::sd_bus_message_read(reply, "s", &text) < 0 || text == nullptr)
+  if (bus_calls->read(reply, "s", &text) < 0 || text == nullptr)
     return {{}, "logind's answer to " + std::string(method) + " is not a string"};
   return {text, {}};
 }
@@ -94,8 +96,10 @@ answer call(sd_bus* bus, const char* method, bool with_flag, std::uint64_t timeo
 }  // namespace
 
 act_result take_action(action named) {
+  bus_calls = sd_bus_library();
+  if (bus_calls == nullptr) return {std::nullopt, "libsystemd could not be loaded"};
   sd_bus* raw = nullptr;
-  if (::sd_bus_open_system(&raw) < 0) return {std::nullopt, "no system bus"};
+  if (bus_calls->open_system(&raw) < 0) return {std::nullopt, "no system bus"};
   const bus_ptr bus(raw);
   std::string first_reason;
   for (const action a : actions_tried(named)) {

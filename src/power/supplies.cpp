@@ -39,9 +39,12 @@ attribute read_attribute(const std::string& path, std::array<char, longest_attri
     const ssize_t n = ::read(fd, buffer.data() + size, buffer.size() - size);
     if (n == 0) break;
     if (n > 0) {
+      // sysfs gives an attribute whole in one read, as a file gives all it
+      // has: a short read is the end, which saves the read that returns 0.
+      const bool whole = static_cast<std::size_t>(n) < buffer.size() - size;
       size += static_cast<std::size_t>(n);
       if (size == buffer.size()) got = outcome::failed;  // too long to be a reading
-      if (size == buffer.size()) break;
+      if (whole || size == buffer.size()) break;
     } else if (errno != EINTR) {
       got = errno == ENODEV ? outcome::gone : outcome::failed;
       break;

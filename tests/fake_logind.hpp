@@ -1,0 +1,34 @@
+#pragma once
+// A logind of the test's own on a private system bus: the test's connection
+// owns org.freedesktop.login1 and answers the Manager's CanX and X calls as
+// told, recording each call. It answers only while the test serves it.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fake_bluez.hpp"
+
+namespace harness {
+
+/// How an action call (Hibernate, HybridSleep, Suspend, PowerOff) is answered.
+enum class logind_reply { done, access_denied, block_inhibited };
+
+struct fake_logind {
+  bus_ptr bus;
+  std::map<std::string, std::string> can;       // "CanHibernate" -> "yes"; unlisted: "no"
+  std::map<std::string, logind_reply> replies;  // "Hibernate" -> ...; unlisted: done
+  std::vector<std::string> calls;               // every method called, in order
+
+  /// Connects and takes org.freedesktop.login1.
+  explicit fake_logind(const std::string& address);
+  /// Answers every call waiting; true while the connection holds.
+  bool serve();
+  /// The action calls (not the Can ones) so far.
+  std::vector<std::string> actions() const;
+};
+
+/// Waits, serving the fake, until test holds.
+bool wait_serving(fake_logind& logind, const std::function<bool()>& test);
+
+}  // namespace harness
