@@ -104,7 +104,12 @@ void apply(watch& w, effect what, const reading& r) {
       write_error("watch-power: battery at " + std::to_string(now_percent) +
                   " %: " + std::string(doing_word(coming)) + " in " +
                   std::to_string(w.settings.grace_secs) + " s\n");
-      return send_notice(last_chance_notice(now_percent, coming, w.settings.grace_secs), true);
+      send_notice(last_chance_notice(now_percent, coming, w.settings.grace_secs), true);
+      // The grace counts from the notice, which waited for logind's answer:
+      // the action never comes sooner than the notice says.
+      w.state.since = clock_nsec(CLOCK_BOOTTIME);
+      w.due = w.state.since + w.settings.grace_secs * nsec_per_sec;
+      return;
     }
     case effect::plugged_in:
       write_error("watch-power: charger plugged in: staying on\n");
