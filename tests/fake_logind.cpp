@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 namespace harness {
 
@@ -18,6 +19,7 @@ struct message_releaser {
 using message_ptr = std::unique_ptr<sd_bus_message, message_releaser>;
 
 void answer_can(fake_logind& logind, sd_bus_message* call, const char* method) {
+  if (logind.calls.size() == 1) std::this_thread::sleep_for(logind.first_answer_late);
   const auto found = logind.can.find(method);
   const std::string answer = found == logind.can.end() ? "no" : found->second;
   ::sd_bus_reply_method_return(call, "s", answer.c_str());

@@ -3,6 +3,7 @@
 // owns org.freedesktop.login1 and answers the Manager's CanX and X calls as
 // told, recording each call. It answers only while the test serves it.
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,9 +17,10 @@ enum class logind_reply { done, access_denied, block_inhibited };
 
 struct fake_logind {
   bus_ptr bus;
-  std::map<std::string, std::string> can;       // "CanHibernate" -> "yes"; unlisted: "no"
-  std::map<std::string, logind_reply> replies;  // "Hibernate" -> ...; unlisted: done
-  std::vector<std::string> calls;               // every method called, in order
+  std::map<std::string, std::string> can;         // "CanHibernate" -> "yes"; unlisted: "no"
+  std::map<std::string, logind_reply> replies;    // "Hibernate" -> ...; unlisted: done
+  std::vector<std::string> calls;                 // every method called, in order
+  std::chrono::milliseconds first_answer_late{};  // a slow logind: the first call waits this long
 
   /// Connects and takes org.freedesktop.login1.
   explicit fake_logind(const std::string& address);

@@ -208,6 +208,20 @@ TEST_F(Power, DischargeToTheFloorHibernatesAfterTheGrace) {
   EXPECT_FALSE(watcher->status);
 }
 
+TEST_F(Power, TheGraceCountsFromTheNotice) {
+  logind.emplace(bus->address);
+  logind->can = {{"CanHibernate", "yes"}};
+  // The notice asks logind what it can do; a slow answer must not eat the
+  // grace that the notice then promises.
+  logind->first_answer_late = std::chrono::milliseconds(1500);
+  start_watcher();
+  ASSERT_TRUE(wait_notices(1)) << watcher->err_text();
+  const auto noticed = clock_type::now();
+  ASSERT_TRUE(wait_for([&] { return !logind->actions().empty(); })) << watcher->err_text();
+  // The grace of 2 s, less the test's own polling of the notices.
+  EXPECT_GE(clock_type::now() - noticed, std::chrono::milliseconds(1900));
+}
+
 struct answers_case {
   std::string name;
   std::string named;
