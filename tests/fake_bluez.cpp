@@ -1,45 +1,11 @@
 #include "fake_bluez.hpp"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <stdexcept>
-
 namespace harness {
 
 namespace {
 
-constexpr char dbus_daemon[] = "/usr/bin/dbus-daemon";
 constexpr char battery_interface[] = "org.bluez.Battery1";
 constexpr char device_interface[] = "org.bluez.Device1";
-
-struct message_releaser {
-  void operator()(sd_bus_message* m) const { ::sd_bus_message_unref(m); }
-};
-using message_ptr = std::unique_ptr<sd_bus_message, message_releaser>;
-
-void check(int r, const char* what) {
-  if (r < 0) throw std::runtime_error(std::string(what) + " failed: " + std::to_string(-r));
-}
-
-std::string bus_config(const fs::path& socket) {
-  return R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=)" +
-         socket.string() + R"(</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="org.bluez"/>
-    <allow own="org.freedesktop.login1"/>
-  </policy>
-</busconfig>
-)";
-}
 
 void append_interfaces(sd_bus_message* m, const fake_device& device) {
   check(::sd_bus_message_open_container(m, 'a', "{sa{sv}}"), "open interfaces");
@@ -91,50 +57,8 @@ void answer_alias(fake_bluez& bluez, sd_bus_message* call) {
 
 }  // namespace
 
-bool have_dbus_daemon() {
-  return ::access(dbus_daemon, X_OK) == 0;
-}
-
-namespace {
-
-process start_daemon(const temp_dir& dir) {
-  write_file(dir.path / "bus.conf", bus_config(dir.path / "system_bus_socket"));
-  launch how;
-  how.binary = dbus_daemon;
-  how.args = {"--config-file=" + (dir.path / "bus.conf").string(), "--nofork", "--nopidfile"};
-  return start(how, dir.path);
-}
-
-}  // namespace
-
-private_bus::private_bus()
-    : daemon(start_daemon(dir)), address("unix:path=" + (dir.path / "system_bus_socket").string()) {
-  if (!wait_until([&] { return connect_to(address) != nullptr; }))
-    throw std::runtime_error("dbus-daemon did not come up: " + daemon.err_text());
-}
-
-void private_bus::stop() {
-  ::kill(daemon.pid, SIGTERM);
-  daemon.wait_exit();
-}
-
-bus_ptr connect_to(const std::string& address) {
-  sd_bus* raw = nullptr;
-  if (::sd_bus_new(&raw) < 0) return nullptr;
-  bus_ptr bus(raw);
-  if (::sd_bus_set_address(raw, address.c_str()) < 0 || ::sd_bus_set_bus_client(raw, 1) < 0 ||
-      ::sd_bus_start(raw) < 0)
-    return nullptr;
-  const char* unique = nullptr;
-  if (::sd_bus_get_unique_name(raw, &unique) < 0) return nullptr;  // waits for Hello
-  return bus;
-}
-
 fake_bluez::fake_bluez(const std::string& address, std::map<std::string, fake_device> list)
-    : bus(connect_to(address)), devices(std::move(list)) {
-  if (!bus) throw std::runtime_error("cannot connect to the private bus");
-  check(::sd_bus_request_name(bus.get(), "org.bluez", 0), "RequestName");
-}
+    : bus(connect_as(address, "org.bluez")), devices(std::move(list)) {}
 
 bool fake_bluez::serve() {
   if (!bus) return false;
@@ -161,21 +85,6 @@ void fake_bluez::emit(const std::string& path, const char* interface, const char
                       const std::function<void(sd_bus_message*)>& fill,
                       const char* destination) const {
   emit_on(bus.get(), path, interface, member, fill, destination);
-}
-
-void emit_on(sd_bus* bus, const std::string& path, const char* interface, const char* member,
-             const std::function<void(sd_bus_message*)>& fill, const char* destination) {
-  sd_bus_message* raw = nullptr;
-  check(::sd_bus_message_new_signal(bus, &raw, path.c_str(), interface, member), "new signal");
-  const message_ptr signal(raw);
-  if (destination != nullptr)
-    check(::sd_bus_message_set_destination(raw, destination), "destination");
-  fill(raw);
-  check(::sd_bus_send(bus, raw, nullptr), "send");
-  // A reply from the daemon comes after it has dispatched the signal.
-  check(::sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                             "org.freedesktop.DBus", "GetId", nullptr, nullptr, ""),
-        "GetId");
 }
 
 void fake_bluez::change(const std::string& path, std::uint8_t percentage) {

@@ -1,43 +1,19 @@
 #pragma once
-// A private system bus and a BlueZ of the test's own on it: the test's
+// A BlueZ of the test's own on the private system bus: the test's
 // connection owns org.bluez, answers GetManagedObjects and Device1's Alias
 // from its table of devices and sends BlueZ's signals, of the right shape or
 // of any other. It answers only while the test serves it, which every wait
 // here does.
 
-#include <systemd/sd-bus.h>
-
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "harness.hpp"
+#include "fake_bus.hpp"
 
 namespace harness {
-
-struct bus_closer {
-  void operator()(sd_bus* bus) const { ::sd_bus_flush_close_unref(bus); }
-};
-using bus_ptr = std::unique_ptr<sd_bus, bus_closer>;
-
-/// A dbus-daemon of the test's own, on a socket in a temporary directory.
-struct private_bus {
-  temp_dir dir;
-  process daemon;  // started on a configuration written into dir
-  std::string address;
-  private_bus();
-  /// Ends the daemon, as a system bus that goes away.
-  void stop();
-};
-
-/// Whether dbus-daemon can be started here.
-bool have_dbus_daemon();
-
-/// A client connection to address; null where it cannot connect.
-bus_ptr connect_to(const std::string& address);
 
 struct fake_device {
   std::optional<std::uint8_t> percentage;  // none: no Battery1
@@ -70,11 +46,6 @@ struct fake_bluez {
             const std::function<void(sd_bus_message*)>& fill,
             const char* destination = nullptr) const;
 };
-
-/// Sends a signal of any shape on bus, then a round trip to the daemon, so
-/// that it has been dispatched before anything sent after.
-void emit_on(sd_bus* bus, const std::string& path, const char* interface, const char* member,
-             const std::function<void(sd_bus_message*)>& fill, const char* destination = nullptr);
 
 /// Waits, serving the fake, until test holds.
 bool wait_serving(fake_bluez& bluez, const std::function<bool()>& test);

@@ -1,6 +1,5 @@
 #include "fake_logind.hpp"
 
-#include <stdexcept>
 #include <string_view>
 #include <thread>
 
@@ -12,11 +11,6 @@ constexpr char manager_interface[] = "org.freedesktop.login1.Manager";
 constexpr const char* can_methods[] = {"CanHibernate", "CanHybridSleep", "CanSuspend",
                                        "CanPowerOff"};
 constexpr const char* action_methods[] = {"Hibernate", "HybridSleep", "Suspend", "PowerOff"};
-
-struct message_releaser {
-  void operator()(sd_bus_message* m) const { ::sd_bus_message_unref(m); }
-};
-using message_ptr = std::unique_ptr<sd_bus_message, message_releaser>;
 
 void answer_can(fake_logind& logind, sd_bus_message* call, const char* method) {
   if (logind.calls.size() == 1) std::this_thread::sleep_for(logind.first_answer_late);
@@ -62,11 +56,8 @@ void answer(fake_logind& logind, sd_bus_message* m) {
 
 }  // namespace
 
-fake_logind::fake_logind(const std::string& address) : bus(connect_to(address)) {
-  if (!bus) throw std::runtime_error("cannot connect to the private bus");
-  if (::sd_bus_request_name(bus.get(), "org.freedesktop.login1", 0) < 0)
-    throw std::runtime_error("cannot own org.freedesktop.login1");
-}
+fake_logind::fake_logind(const std::string& address)
+    : bus(connect_as(address, "org.freedesktop.login1")) {}
 
 bool fake_logind::serve() {
   if (!bus) return false;

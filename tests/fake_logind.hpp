@@ -4,11 +4,12 @@
 // told, recording each call. It answers only while the test serves it.
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "fake_bluez.hpp"
+#include "fake_bus.hpp"
 
 namespace harness {
 
