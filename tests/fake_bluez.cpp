@@ -27,6 +27,8 @@ void append_interfaces(sd_bus_message* m, const fake_device& device) {
 }
 
 void answer_objects(fake_bluez& bluez, sd_bus_message* call) {
+  bluez.watcher = ::sd_bus_message_get_sender(call);
+  ++bluez.object_calls;
   sd_bus_message* raw = nullptr;
   check(::sd_bus_message_new_method_return(call, &raw), "new return");
   const message_ptr reply(raw);
@@ -41,7 +43,9 @@ void answer_objects(fake_bluez& bluez, sd_bus_message* call) {
   check(::sd_bus_send(bluez.bus.get(), raw, nullptr), "send");
 }
 
+/// Any property asked is the device's Alias: the watcher asks for no other.
 void answer_alias(fake_bluez& bluez, sd_bus_message* call) {
+  ++bluez.alias_calls;
   const auto found = bluez.devices.find(::sd_bus_message_get_path(call));
   if (found == bluez.devices.end() || !found->second.alias) {
     ::sd_bus_reply_method_errorf(call, "org.freedesktop.DBus.Error.UnknownObject", "gone");
@@ -55,30 +59,18 @@ void answer_alias(fake_bluez& bluez, sd_bus_message* call) {
   ::sd_bus_reply_method_return(call, "v", "s", device.alias->c_str());
 }
 
+constexpr method_answer<fake_bluez> methods[] = {
+    {"org.freedesktop.DBus.ObjectManager", "GetManagedObjects", answer_objects},
+    {"org.freedesktop.DBus.Properties", "Get", answer_alias},
+};
+
 }  // namespace
 
 fake_bluez::fake_bluez(const std::string& address, std::map<std::string, fake_device> list)
     : bus(connect_as(address, "org.bluez")), devices(std::move(list)) {}
 
 bool fake_bluez::serve() {
-  if (!bus) return false;
-  for (;;) {
-    sd_bus_message* raw = nullptr;
-    const int r = ::sd_bus_process(bus.get(), &raw);
-    if (r < 0) return false;
-    const message_ptr m(raw);
-    if (m && ::sd_bus_message_is_method_call(raw, "org.freedesktop.DBus.ObjectManager",
-                                             "GetManagedObjects") > 0) {
-      watcher = ::sd_bus_message_get_sender(raw);
-      ++object_calls;
-      answer_objects(*this, raw);
-    } else if (m &&
-               ::sd_bus_message_is_method_call(raw, "org.freedesktop.DBus.Properties", "Get") > 0) {
-      ++alias_calls;
-      answer_alias(*this, raw);
-    }
-    if (r == 0) return true;
-  }
+  return serve_methods(*this, methods);
 }
 
 void fake_bluez::emit(const std::string& path, const char* interface, const char* member,
@@ -108,13 +100,6 @@ void fake_bluez::remove_battery(const std::string& path) {
   devices[path].percentage.reset();
   emit("/", "org.freedesktop.DBus.ObjectManager", "InterfacesRemoved", [&](sd_bus_message* m) {
     check(::sd_bus_message_append(m, "oas", path.c_str(), 1, battery_interface), "append");
-  });
-}
-
-bool wait_serving(fake_bluez& bluez, const std::function<bool()>& test) {
-  return wait_until([&] {
-    bluez.serve();
-    return test();
   });
 }
 

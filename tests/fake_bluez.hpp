@@ -47,7 +47,4 @@ struct fake_bluez {
             const char* destination = nullptr) const;
 };
 
-/// Waits, serving the fake, until test holds.
-bool wait_serving(fake_bluez& bluez, const std::function<bool()>& test);
-
 }  // namespace harness

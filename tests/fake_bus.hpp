@@ -1,7 +1,8 @@
 #pragma once
 // A private system bus of the test's own, and what the fake services on it
 // share: their connections, the names they own, the signals they send, and
-// the loop that answers their method calls while the test serves them.
+// the loop that answers their method calls, each fake by a table of its
+// own, while the test serves them.
 
 #include <systemd/sd-bus.h>
 
@@ -57,5 +58,43 @@ bus_ptr connect_as(const std::string& address, const char* name);
 /// that it has been dispatched before anything sent after.
 void emit_on(sd_bus* bus, const std::string& path, const char* interface, const char* member,
              const std::function<void(sd_bus_message*)>& fill, const char* destination = nullptr);
+
+/// A method that a fake answers: a row of the fake's table.
+template <typename Fake>
+struct method_answer {
+  const char* interface;
+  const char* member;
+  void (*answer)(Fake& fake, sd_bus_message* call);
+};
+
+/// Processes every message waiting on the fake's bus, and answers each
+/// method call by the row of methods that names it; a call of no row gets
+/// no answer. True while the connection holds.
+template <typename Fake, std::size_t count>
+bool serve_methods(Fake& fake, const method_answer<Fake> (&methods)[count]) {
+  if (!fake.bus) return false;
+  for (;;) {
+    sd_bus_message* raw = nullptr;
+    const int r = ::sd_bus_process(fake.bus.get(), &raw);
+    if (r < 0) return false;
+    const message_ptr m(raw);
+    for (const method_answer<Fake>& method : methods) {
+      if (m && ::sd_bus_message_is_method_call(raw, method.interface, method.member) > 0) {
+        method.answer(fake, raw);
+        break;
+      }
+    }
+    if (r == 0) return true;
+  }
+}
+
+/// Waits, serving the fake, until test holds.
+template <typename Fake>
+bool wait_serving(Fake& fake, const std::function<bool()>& test) {
+  return wait_until([&] {
+    fake.serve();
+    return test();
+  });
+}
 
 }  // namespace harness

@@ -7,12 +7,15 @@ namespace harness {
 
 namespace {
 
-constexpr char manager_interface[] = "org.freedesktop.login1.Manager";
-constexpr const char* can_methods[] = {"CanHibernate", "CanHybridSleep", "CanSuspend",
-                                       "CanPowerOff"};
-constexpr const char* action_methods[] = {"Hibernate", "HybridSleep", "Suspend", "PowerOff"};
+/// Records the call by its method's name, which it returns.
+const char* record(fake_logind& logind, sd_bus_message* call) {
+  const char* method = ::sd_bus_message_get_member(call);
+  logind.calls.emplace_back(method);
+  return method;
+}
 
-void answer_can(fake_logind& logind, sd_bus_message* call, const char* method) {
+void answer_can(fake_logind& logind, sd_bus_message* call) {
+  const char* method = record(logind, call);
   if (logind.calls.size() == 1) std::this_thread::sleep_for(logind.first_answer_late);
   const auto found = logind.can.find(method);
   const std::string answer = found == logind.can.end() ? "no" : found->second;
@@ -20,7 +23,8 @@ void answer_can(fake_logind& logind, sd_bus_message* call, const char* method) {
 }
 
 /// logind's answers: polkit's refusal, and a block inhibitor's.
-void answer_action(fake_logind& logind, sd_bus_message* call, const char* method) {
+void answer_action(fake_logind& logind, sd_bus_message* call) {
+  const char* method = record(logind, call);
   int interactive = -1;
   if (::sd_bus_message_read(call, "b", &interactive) < 0) {
     ::sd_bus_reply_method_errorf(call, "org.freedesktop.DBus.Error.InvalidArgs", "want b");
@@ -39,20 +43,14 @@ void answer_action(fake_logind& logind, sd_bus_message* call, const char* method
   }
 }
 
-void answer(fake_logind& logind, sd_bus_message* m) {
-  for (const char* method : can_methods) {
-    if (::sd_bus_message_is_method_call(m, manager_interface, method) > 0) {
-      logind.calls.emplace_back(method);
-      return answer_can(logind, m, method);
-    }
-  }
-  for (const char* method : action_methods) {
-    if (::sd_bus_message_is_method_call(m, manager_interface, method) > 0) {
-      logind.calls.emplace_back(method);
-      return answer_action(logind, m, method);
-    }
-  }
-}
+constexpr char manager[] = "org.freedesktop.login1.Manager";
+
+constexpr method_answer<fake_logind> methods[] = {
+    {manager, "CanHibernate", answer_can}, {manager, "CanHybridSleep", answer_can},
+    {manager, "CanSuspend", answer_can},   {manager, "CanPowerOff", answer_can},
+    {manager, "Hibernate", answer_action}, {manager, "HybridSleep", answer_action},
+    {manager, "Suspend", answer_action},   {manager, "PowerOff", answer_action},
+};
 
 }  // namespace
 
@@ -60,15 +58,7 @@ fake_logind::fake_logind(const std::string& address)
     : bus(connect_as(address, "org.freedesktop.login1")) {}
 
 bool fake_logind::serve() {
-  if (!bus) return false;
-  for (;;) {
-    sd_bus_message* raw = nullptr;
-    const int r = ::sd_bus_process(bus.get(), &raw);
-    if (r < 0) return false;
-    const message_ptr m(raw);
-    if (m) answer(*this, raw);
-    if (r == 0) return true;
-  }
+  return serve_methods(*this, methods);
 }
 
 std::vector<std::string> fake_logind::actions() const {
@@ -76,13 +66,6 @@ std::vector<std::string> fake_logind::actions() const {
   for (const std::string& call : calls)
     if (!call.starts_with("Can")) found.push_back(call);
   return found;
-}
-
-bool wait_serving(fake_logind& logind, const std::function<bool()>& test) {
-  return wait_until([&] {
-    logind.serve();
-    return test();
-  });
 }
 
 }  // namespace harness

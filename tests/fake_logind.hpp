@@ -4,7 +4,6 @@
 // told, recording each call. It answers only while the test serves it.
 
 #include <chrono>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,8 +29,5 @@ struct fake_logind {
   /// The action calls (not the Can ones) so far.
   std::vector<std::string> actions() const;
 };
-
-/// Waits, serving the fake, until test holds.
-bool wait_serving(fake_logind& logind, const std::function<bool()>& test);
 
 }  // namespace harness
