@@ -29,8 +29,16 @@ std::string_view urgency_name(std::string_view level) {
   return found == std::end(urgencies) ? std::string_view() : found->second;
 }
 
-void check_spawn(int error, std::source_location at = std::source_location::current()) {
-  if (error != 0) fatal(could_not_send_notification, os_cause(error), at);
+/// Whether the spawn's step went; where it did not, the end of the program
+/// or a line on standard error, as options say.
+bool check_spawn(int error, const notifier_options& options,
+                 std::source_location at = std::source_location::current()) {
+  if (error == 0) return true;
+  if (options.failure == spawn_failure::ends)
+    fatal(could_not_send_notification, os_cause(error), at);
+  write_error(std::string(options.program) + ": could not start notify-send: " + os_cause(error) +
+              "\n");
+  return false;
 }
 
 }  // namespace
@@ -46,22 +54,40 @@ std::array<std::string, 6> notify_arguments(std::string_view level, std::uint8_t
 
 namespace {
 
+/// The child's standard output on options.output, where one is given; the
+/// actions are made only then, so that a plain notice spawns as it always has.
+bool redirect(posix_spawn_file_actions_t& actions, const notifier_options& options) {
+  if (!check_spawn(::posix_spawn_file_actions_init(&actions), options)) return false;
+  if (check_spawn(::posix_spawn_file_actions_adddup2(&actions, options.output, 1), options))
+    return true;
+  ::posix_spawn_file_actions_destroy(&actions);
+  return false;
+}
+
 /// Starts the notifier with argv (its name first, a null last), unwaited.
-void spawn_notifier(char* const argv[]) {
+void spawn_notifier(char* const argv[], const notifier_options& options) {
   // Ignored signals would survive the exec; the notifier gets the defaults.
   sigset_t ignored;
   ::sigemptyset(&ignored);
   ::sigaddset(&ignored, SIGPIPE);
   ::sigaddset(&ignored, SIGXFSZ);
   posix_spawnattr_t attributes;
-  check_spawn(::posix_spawnattr_init(&attributes));
-  check_spawn(::posix_spawnattr_setsigdefault(&attributes, &ignored));
-  check_spawn(::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF));
+  if (!check_spawn(::posix_spawnattr_init(&attributes), options)) return;
+  int error = ::posix_spawnattr_setsigdefault(&attributes, &ignored);
+  if (error == 0) error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_t actions;
+  const bool redirected = error == 0 && options.output >= 0;
+  if (redirected && !redirect(actions, options)) {
+    ::posix_spawnattr_destroy(&attributes);
+    return;
+  }
   pid_t pid;
-  const int error = ::posix_spawnp(&pid, notifier, nullptr, &attributes, argv, environ);
+  if (error == 0)
+    error =
+        ::posix_spawnp(&pid, notifier, redirected ? &actions : nullptr, &attributes, argv, environ);
+  if (redirected) ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attributes);
-  check_spawn(error);
-  ++outstanding_notifiers;
+  if (check_spawn(error, options)) ++outstanding_notifiers;
 }
 
 }  // namespace
@@ -71,14 +97,14 @@ void notify(std::string_view level, std::uint8_t capacity) {
   std::array<char*, arguments.size() + 2> argv{};
   argv.front() = const_cast<char*>(notifier);
   std::ranges::transform(arguments, argv.begin() + 1, [](std::string& a) { return a.data(); });
-  spawn_notifier(argv.data());
+  spawn_notifier(argv.data(), {});
 }
 
-void notify_with(const std::vector<std::string>& arguments) {
+void notify_with(const std::vector<std::string>& arguments, const notifier_options& options) {
   std::vector<char*> argv{const_cast<char*>(notifier)};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  spawn_notifier(argv.data());
+  spawn_notifier(argv.data(), options);
 }
 
 void reap_notifiers() {

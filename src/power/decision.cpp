@@ -56,3 +56,7 @@ step decide(const decision_config& config, decision_state state, const reading& 
   }
   return {state, effect::none, std::nullopt};
 }
+
+step grace_begins(const decision_config& config, std::uint64_t noticed) {
+  return {{stage::grace, noticed}, effect::none, noticed + config.grace_nsec};
+}

@@ -62,3 +62,8 @@ struct step {
 /// slept since the last reading, which starts everything afresh.
 step decide(const decision_config& config, decision_state state, const reading& r,
             std::uint64_t now, bool resumed);
+
+/// The grace, begun once the last chance has been given at noticed: the
+/// action never comes sooner than the notice says, however long the notice
+/// took to send.
+step grace_begins(const decision_config& config, std::uint64_t noticed);

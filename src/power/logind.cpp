@@ -38,22 +38,6 @@ struct error_freer {
 using bus_ptr = std::unique_ptr<sd_bus, bus_closer>;
 using message_ptr = std::unique_ptr<sd_bus_message, message_releaser>;
 
-struct methods {
-  action a;
-  const char* ask;
-  const char* act;
-};
-constexpr methods method_names[] = {
-    {action::hibernate, "CanHibernate", "Hibernate"},
-    {action::hybrid_sleep, "CanHybridSleep", "HybridSleep"},
-    {action::suspend, "CanSuspend", "Suspend"},
-    {action::poweroff, "CanPowerOff", "PowerOff"},
-};
-
-const methods& methods_of(action a) {
-  return method_names[static_cast<std::size_t>(a)];
-}
-
 /// What a failed call says, one line: logind's message, else the error's name.
 std::string failure(const sd_bus_error& error, int r) {
   if (bus_calls->error_has_name(&error, "org.freedesktop.DBus.Error.ServiceUnknown") ||
@@ -102,7 +86,7 @@ std::optional<action> first_available(action named) {
   if (bus_calls->open_system(&raw) < 0) return std::nullopt;
   const bus_ptr bus(raw);
   for (const action a : actions_tried(named))
-    if (call(raw, methods_of(a).ask, false, ask_timeout_usec).text == "yes"sv) return a;
+    if (call(raw, names_of(a).can_method, false, ask_timeout_usec).text == "yes"sv) return a;
   return std::nullopt;
 }
 
@@ -114,11 +98,11 @@ act_result take_action(action named) {
   const bus_ptr bus(raw);
   std::string first_reason;
   for (const action a : actions_tried(named)) {
-    const answer can = call(raw, methods_of(a).ask, false, ask_timeout_usec);
+    const answer can = call(raw, names_of(a).can_method, false, ask_timeout_usec);
     if (can.reason == no_logind) return {std::nullopt, can.reason};
     if (first_reason.empty()) first_reason = can.reason;
     if (can.text != "yes"sv) continue;
-    const answer done = call(raw, methods_of(a).act, true, act_timeout_usec);
+    const answer done = call(raw, names_of(a).method, true, act_timeout_usec);
     if (done.reason.empty()) return {a, {}};
     if (first_reason.empty()) first_reason = done.reason;
   }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "settings.hpp"
+#include "actions.hpp"
 
 struct act_result {
   std::optional<action> taken;  // the action logind accepted; none when nothing could act

@@ -22,6 +22,7 @@
 #include "logind.hpp"
 #include "notice_text.hpp"
 #include "notices.hpp"
+#include "sender.hpp"
 #include "settings.hpp"
 #include "supplies.hpp"
 #include "uevents.hpp"
@@ -79,15 +80,20 @@ pass read_now(watch& w) {
   return read_supplies(w.found);
 }
 
+decision_config config_of(const watch& w) {
+  return {w.settings.floor, w.settings.grace_secs * nsec_per_sec};
+}
+
 void act(watch& w) {
   const act_result result = take_action(w.settings.named);
   if (result.taken) {
-    write_error("watch-power: asked logind to " + std::string(do_word(*result.taken)) + "\n");
+    write_error("watch-power: asked logind to " + std::string(names_of(*result.taken).to_do) +
+                "\n");
     return;
   }
   const std::string reason = one_line(result.reason);
-  write_error("watch-power: could not " + std::string(do_word(w.settings.named)) + ": " + reason +
-              "\n");
+  write_error("watch-power: could not " + std::string(names_of(w.settings.named).to_do) + ": " +
+              reason + "\n");
   send_notice(cannot_act_notice(w.last_percent, w.settings.named, reason, notice_id()), false);
 }
 
@@ -102,13 +108,12 @@ void apply(watch& w, effect what, const reading& r) {
       // where there is no swap.
       const action coming = first_available(w.settings.named).value_or(w.settings.named);
       write_error("watch-power: battery at " + std::to_string(now_percent) +
-                  " %: " + std::string(doing_word(coming)) + " in " +
+                  " %: " + std::string(names_of(coming).doing) + " in " +
                   std::to_string(w.settings.grace_secs) + " s\n");
       send_notice(last_chance_notice(now_percent, coming, w.settings.grace_secs), true);
-      // The grace counts from the notice, which waited for logind's answer:
-      // the action never comes sooner than the notice says.
-      w.state.since = clock_nsec(CLOCK_BOOTTIME);
-      w.due = w.state.since + w.settings.grace_secs * nsec_per_sec;
+      const step s = grace_begins(config_of(w), clock_nsec(CLOCK_BOOTTIME));
+      w.state = s.next;
+      w.due = s.due;
       return;
     }
     case effect::plugged_in:
@@ -132,8 +137,7 @@ void take_reading(watch& w) {
   const bool resumed = slept > w.slept_before + slept_nsec;
   w.slept_before = slept;
   const pass p = read_now(w);
-  const decision_config config{w.settings.floor, w.settings.grace_secs * nsec_per_sec};
-  const step s = decide(config, w.state, p.read, now, resumed);
+  const step s = decide(config_of(w), w.state, p.read, now, resumed);
   w.state = s.next;
   w.due = s.due;
   w.last_read = now;
@@ -182,7 +186,7 @@ void wait_for_wake(watch& w, int timer, int uevents) {
 [[noreturn]] void watch_power(watch& w, int timer, int uevents) {
   take_reading(w);
   for (;;) {
-    reap_notices();
+    reap_notifiers();
     if (reading_due(w, clock_nsec(CLOCK_BOOTTIME))) take_reading(w);
     arm(timer, next_wake(w));
     wait_for_wake(w, timer, uevents);

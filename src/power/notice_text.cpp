@@ -24,39 +24,11 @@ std::string at(std::uint8_t percent) {
 
 }  // namespace
 
-std::string_view doing_word(action a) {
-  switch (a) {
-    case action::hibernate:
-      return "hibernating";
-    case action::hybrid_sleep:
-      return "going into hybrid sleep";
-    case action::suspend:
-      return "suspending";
-    case action::poweroff:
-      return "powering off";
-  }
-  return "acting";
-}
-
-std::string_view do_word(action a) {
-  switch (a) {
-    case action::hibernate:
-      return "hibernate";
-    case action::hybrid_sleep:
-      return "go into hybrid sleep";
-    case action::suspend:
-      return "suspend";
-    case action::poweroff:
-      return "power off";
-  }
-  return "act";
-}
-
 std::vector<std::string> last_chance_notice(std::uint8_t percent, action a,
                                             std::uint64_t grace_secs) {
   std::vector<std::string> words = critical(std::nullopt);
   words.emplace_back("-p");
-  words.push_back(at(percent) + ": " + std::string(doing_word(a)) + " in " +
+  words.push_back(at(percent) + ": " + std::string(names_of(a).doing) + " in " +
                   std::to_string(grace_secs) + " s");
   words.emplace_back("Plug in the charger to stay on.");
   return words;
@@ -79,7 +51,7 @@ std::vector<std::string> rose_notice(std::uint8_t percent, std::optional<std::ui
 std::vector<std::string> cannot_act_notice(std::uint8_t percent, action a, std::string_view reason,
                                            std::optional<std::uint32_t> id) {
   std::vector<std::string> words = critical(id);
-  words.push_back(at(percent) + ": could not " + std::string(do_word(a)) + ", plug in now");
+  words.push_back(at(percent) + ": could not " + std::string(names_of(a).to_do) + ", plug in now");
   words.push_back(one_line(reason));
   return words;
 }

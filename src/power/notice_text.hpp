@@ -8,13 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings.hpp"
-
-/// "hibernating", "going into hybrid sleep", "suspending", "powering off".
-std::string_view doing_word(action a);
-
-/// "hibernate", "go into hybrid sleep", "suspend", "power off".
-std::string_view do_word(action a);
+#include "actions.hpp"
 
 /// "Battery at 3 %: hibernating in 60 s", asking for the notice's id (-p)
 /// so that the next notice can take its place.

@@ -1,7 +1,7 @@
 #pragma once
-// Starting notify-send for watch-power's notices, unwaited: one that cannot
-// start is a line on standard error, never the end, since the action
-// matters more than its notice.
+// watch-power's notices, sent through the notifier spawner that qirsa's
+// sender has, unwaited: one that cannot start is a line on standard error,
+// never the end, since the action matters more than its notice.
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +14,3 @@ void send_notice(const std::vector<std::string>& arguments, bool want_id);
 
 /// The id the last notice sent with want_id printed, if it has by now.
 std::optional<std::uint32_t> notice_id();
-
-/// Collects the notifiers that have ended, without blocking. Costs nothing
-/// while none is outstanding.
-void reap_notices();

@@ -1,9 +1,5 @@
 #include "settings.hpp"
 
-#include <algorithm>
-#include <array>
-#include <utility>
-
 #include "cause.hpp"
 #include "number.hpp"
 
@@ -16,13 +12,6 @@ constexpr std::string_view invalid_floor = "Invalid floor";
 constexpr std::string_view invalid_grace = "Invalid grace";
 constexpr std::string_view unknown_action =
     "Unknown action, name one of hibernate, hybrid-sleep, suspend, poweroff";
-
-constexpr std::array<std::pair<std::string_view, action>, 4> action_words{{
-    {"hibernate", action::hibernate},
-    {"hybrid-sleep", action::hybrid_sleep},
-    {"suspend", action::suspend},
-    {"poweroff", action::poweroff},
-}};
 
 /// Seconds from 1 up to longest_secs (0 up, where zero is allowed).
 std::variant<std::uint64_t, settings_fault> read_secs(std::string_view word,
@@ -37,17 +26,6 @@ std::variant<std::uint64_t, settings_fault> read_secs(std::string_view word,
 }
 
 }  // namespace
-
-std::optional<action> action_named(std::string_view word) {
-  const auto* found =
-      std::ranges::find(action_words, word, &std::pair<std::string_view, action>::first);
-  if (found == action_words.end()) return std::nullopt;
-  return found->second;
-}
-
-std::string_view action_word(action a) {
-  return std::ranges::find(action_words, a, &std::pair<std::string_view, action>::second)->first;
-}
 
 std::variant<power_settings, settings_fault> read_settings(
     std::span<const std::string_view> words) {
@@ -66,13 +44,5 @@ std::variant<power_settings, settings_fault> read_settings(
   if (!named) return settings_fault{std::string(unknown_action), std::string(words[3])};
   return power_settings{std::get<std::uint64_t>(interval),
                         static_cast<std::uint8_t>(std::get<std::uint64_t>(floor)),
-                        std::get<std::uint64_t>(grace), *named};
-}
-
-std::vector<action> actions_tried(action named) {
-  if (named == action::poweroff) return {action::poweroff};
-  std::vector<action> tried;
-  for (int a = static_cast<int>(named); a <= static_cast<int>(action::suspend); ++a)
-    tried.push_back(static_cast<action>(a));
-  return tried;
+                        std::get<std::uint64_t>(grace), named->a};
 }

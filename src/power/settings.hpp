@@ -8,10 +8,8 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
-/// What logind is asked to do, in the order of falling back.
-enum class action { hibernate, hybrid_sleep, suspend, poweroff };
+#include "actions.hpp"
 
 struct power_settings {
   std::uint64_t interval_secs;  // between polls, at least 1
@@ -30,16 +28,6 @@ struct settings_fault {
 /// every time the loop adds up within 64 bits of nanoseconds.
 inline constexpr std::uint64_t longest_secs = 100ULL * 365 * 24 * 3600;
 
-/// The action a word names: hibernate, hybrid-sleep, suspend or poweroff.
-std::optional<action> action_named(std::string_view word);
-
-/// The word of an action, as the command line names it.
-std::string_view action_word(action a);
-
 /// Reads the four words after the program's name, left to right; the first
 /// fault decides.
 std::variant<power_settings, settings_fault> read_settings(std::span<const std::string_view> words);
-
-/// The actions tried for named, in order: hibernate, hybrid sleep, suspend
-/// from the named one on; power-off alone.
-std::vector<action> actions_tried(action named);
