@@ -40,7 +40,8 @@ struct private_bus {
 };
 
 /// The well-known names that a fake may own on the private bus.
-inline constexpr const char* fake_names[] = {"org.bluez", "org.freedesktop.login1"};
+inline constexpr const char* fake_names[] = {"org.bluez", "org.freedesktop.login1",
+                                             "org.freedesktop.systemd1"};
 
 /// Whether dbus-daemon can be started here.
 bool have_dbus_daemon();

@@ -1,14 +1,18 @@
 // watch-power, the real binary, on umockdev's power supplies (its preload
 // shows the watcher a /sys of the test's own and stands in for the uevent
 // socket with one in the test bed, to which the test sends the kernel's
-// messages) against a logind of the test's own on a private system bus.
+// messages) against a logind of the test's own on a private system bus; the
+// machine's own files, its command line and initramfs configuration, from
+// a directory of the test's (fake_machine, preloaded before umockdev).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -132,11 +136,41 @@ class Power : public testing::Test {
     bus.emplace();
     bed.add("BAT0", battery_at_3);
     bed.add("AC", mains_offline);
+    // A Debian laptop whose next start restores from the swap partition.
+    machine_file("/proc/cmdline", "BOOT_IMAGE=/vmlinuz root=/dev/vda1 ro resume=/dev/vda2 quiet\n");
+    machine_file("/usr/sbin/mkinitramfs", "");
   }
 
-  fs::path log() const { return dir.path / "notify.log"; }
-  std::vector<std::string> notices() const { return read_lines(log()); }
-  std::vector<std::string> errors() const { return split(watcher->err_text(), '\n'); }
+  void machine_file(const std::string& at, std::string_view text) const {
+    const fs::path file = machine / at.substr(1);
+    fs::create_directories(file.parent_path());
+    write_file(file, text);
+  }
+
+  /// The preloads and their directories, for a program run on the bed.
+  std::vector<std::string> preloaded() const {
+    std::vector<std::string> env{"LD_PRELOAD=" FAKE_MACHINE_PRELOAD " " UMOCKDEV_PRELOAD,
+                                 "UMOCKDEV_DIR=" + bed.root.string(),
+                                 "FAKE_MACHINE_DIR=" + machine.string()};
+#ifdef __SANITIZE_ADDRESS__
+    // ASan wants its runtime first, and the preloads come first; they only
+    // pass file calls on, so let them.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (options ? std::string(options) + ":" : "") +
+                  "verify_asan_link_order=0");
+#endif
+    return env;
+  }
+
+  fs::path log() const {
+    return dir.path / "notify.log";
+  }
+  std::vector<std::string> notices() const {
+    return read_lines(log());
+  }
+  std::vector<std::string> errors() const {
+    return split(watcher->err_text(), '\n');
+  }
 
   /// watch-power with words (INTERVAL FLOOR GRACE ACTION), seeing the bed as /sys.
   void start_watcher(std::vector<std::string> words = {"100", "3", "2", "hibernate"}) {
@@ -144,16 +178,9 @@ class Power : public testing::Test {
     l.binary = QIRSA_POWER_BINARY;
     l.args = std::move(words);
     l.path_prefix = FAKE_NOTIFY_DIR;
-    l.env = {"FAKE_NOTIFY_LOG=" + log().string(),
-             "DBUS_SYSTEM_BUS_ADDRESS=" + system_bus.value_or(bus->address),
-             "LD_PRELOAD=" UMOCKDEV_PRELOAD, "UMOCKDEV_DIR=" + bed.root.string()};
-#ifdef __SANITIZE_ADDRESS__
-    // ASan wants its runtime first, and umockdev's preload comes first; it
-    // only passes file calls on, so let it.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    l.env.push_back(std::string("ASAN_OPTIONS=") + (options ? std::string(options) + ":" : "") +
-                    "verify_asan_link_order=0");
-#endif
+    l.env = preloaded();
+    l.env.push_back("FAKE_NOTIFY_LOG=" + log().string());
+    l.env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + system_bus.value_or(bus->address));
     watcher.emplace(start(l, dir.path));
     ASSERT_TRUE(wait_until([&] { return !bed.listeners().empty(); })) << watcher->err_text();
   }
@@ -181,6 +208,7 @@ class Power : public testing::Test {
 
   temp_dir dir;
   test_bed bed{dir.path / "bed"};
+  fs::path machine = dir.path / "machine";
   std::optional<private_bus> bus;
   std::optional<fake_logind> logind;
   std::optional<std::string> system_bus;  // the bus's address instead of the private one's
@@ -432,6 +460,139 @@ TEST_F(Power, AStormOfUeventsCostsAReadASecond) {
   EXPECT_FALSE(watcher->status) << watcher->err_text();
 }
 
+TEST_F(Power, WithoutAResumeDeviceItSuspendsAndSaysWhyOnce) {
+  // Swap and logind's yes, but nothing that the next start would read the
+  // image from: a hibernation would lose the work.
+  machine_file("/proc/cmdline", "BOOT_IMAGE=/vmlinuz root=/dev/vda1 ro quiet\n");
+  logind.emplace(bus->address);
+  logind->can = all_yes;
+  start_watcher({"100", "3", "2", "hibernate"});
+  ASSERT_TRUE(wait_error("watch-power: asked logind to suspend")) << watcher->err_text();
+  const std::string suspending = last_chance("Battery at 3 %: suspending in 2 s");
+  EXPECT_THAT(notices(), testing::ElementsAre(suspending));
+  EXPECT_THAT(logind->actions(), testing::ElementsAre("Suspend(false)"));
+  // A second fall says what comes again, but why only once.
+  bed.set("AC", "online", "1\n");
+  ASSERT_TRUE(uevent_read("AC"));
+  bed.set("AC", "online", "0\n");
+  bed.uevent("AC", "change");
+  ASSERT_TRUE(wait_for([&] { return logind->actions().size() == 2; })) << watcher->err_text();
+  EXPECT_THAT(notices(), testing::ElementsAre(suspending, suspending));
+  const std::string why =
+      "watch-power: not hibernating: no resume device for the next start: no resume= on the "
+      "kernel's command line, no RESUME for initramfs-tools";
+  EXPECT_EQ(std::ranges::count(errors(), why), 1) << watcher->err_text();
+}
+
+struct course_case {
+  std::string name;
+  std::string named;
+  std::map<std::string, logind_reply> replies;
+  std::map<std::string, sleep_course> sleeps;
+  std::vector<std::string> want_actions;
+  std::vector<std::string> want_errors;  // the journal's lines after the last chance's
+  std::vector<std::string> want_notices;
+};
+
+void PrintTo(const course_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const std::string hibernate_failed = "systemd-hibernate.service failed (exit-code)";
+
+const course_case course_cases[] = {
+    {"AHibernationThatFailsIsFollowedBySuspend",
+     "hibernate",
+     {},
+     {{"Hibernate", sleep_course::failed}},
+     // Hybrid sleep would write the same image: passed over.
+     {"Hibernate(false)", "Suspend(false)"},
+     {"watch-power: asked logind to hibernate",
+      "watch-power: could not hibernate: " + hibernate_failed,
+      "watch-power: trying to suspend instead", "watch-power: asked logind to suspend",
+      "watch-power: the machine suspended and is back"},
+     {hibernating,
+      replacing("Battery at 3 %: could not hibernate, suspending now", hibernate_failed)}},
+    {"AHybridSleepThatFailsIsFollowedBySuspend",
+     "hybrid-sleep",
+     {},
+     {{"HybridSleep", sleep_course::failed}},
+     {"HybridSleep(false)", "Suspend(false)"},
+     {"watch-power: asked logind to go into hybrid sleep",
+      "watch-power: could not go into hybrid sleep: systemd-hybrid-sleep.service failed "
+      "(exit-code)",
+      "watch-power: trying to suspend instead", "watch-power: asked logind to suspend",
+      "watch-power: the machine suspended and is back"},
+     {last_chance("Battery at 3 %: going into hybrid sleep in 2 s"),
+      replacing("Battery at 3 %: could not go into hybrid sleep, suspending now",
+                "systemd-hybrid-sleep.service failed (exit-code)")}},
+    {"WhenTheLastFailsTooItSaysSo",
+     "hibernate",
+     {},
+     {{"Hibernate", sleep_course::failed}, {"Suspend", sleep_course::failed}},
+     {"Hibernate(false)", "Suspend(false)"},
+     {"watch-power: asked logind to hibernate",
+      "watch-power: could not hibernate: " + hibernate_failed,
+      "watch-power: trying to suspend instead", "watch-power: asked logind to suspend",
+      "watch-power: could not suspend: systemd-suspend.service failed (exit-code)",
+      "watch-power: could not hibernate: " + hibernate_failed},
+     {hibernating,
+      replacing("Battery at 3 %: could not hibernate, suspending now", hibernate_failed),
+      replacing(could_not_hibernate, hibernate_failed)}},
+    {"AFallbackRefusedSaysTheFirstReason",
+     "hibernate",
+     {{"Suspend", logind_reply::access_denied}},
+     {{"Hibernate", sleep_course::failed}},
+     {"Hibernate(false)", "Suspend(false)"},
+     {"watch-power: asked logind to hibernate",
+      "watch-power: could not hibernate: " + hibernate_failed,
+      "watch-power: trying to suspend instead",
+      "watch-power: could not hibernate: " + hibernate_failed},
+     {hibernating,
+      replacing("Battery at 3 %: could not hibernate, suspending now", hibernate_failed),
+      replacing(could_not_hibernate, hibernate_failed)}},
+    {"AFailureFromBeforeTheCallIsNoFailure",
+     "hibernate",
+     {},
+     {{"Hibernate", sleep_course::failed_before}},
+     {"Hibernate(false)"},
+     {"watch-power: asked logind to hibernate", "watch-power: the machine hibernated and is back"},
+     {hibernating}},
+    {"ASleepThatCameIsNoFailure",
+     "hibernate",
+     {},
+     {},
+     {"Hibernate(false)"},
+     {"watch-power: asked logind to hibernate", "watch-power: the machine hibernated and is back"},
+     {hibernating}},
+};
+
+class SleepCourse : public Power, public testing::WithParamInterface<course_case> {};
+
+TEST_P(SleepCourse, ASleepThatDidNotComeIsFollowedByTheNext) {
+  const course_case& c = GetParam();
+  logind.emplace(bus->address);
+  logind->can = all_yes;
+  logind->replies = c.replies;
+  logind->sleeps = c.sleeps;
+  start_watcher({"100", "3", "2", c.named});
+  ASSERT_TRUE(wait_error(c.want_errors.back())) << watcher->err_text();
+  ASSERT_TRUE(wait_notices(c.want_notices.size())) << watcher->err_text();
+  EXPECT_EQ(logind->actions(), c.want_actions);
+  EXPECT_EQ(notices(), c.want_notices);
+  std::vector<std::string> lines = errors();
+  const auto after = std::ranges::find_if(
+      lines, [](const std::string& line) { return line.starts_with("watch-power: battery at "); });
+  ASSERT_NE(after, lines.end()) << watcher->err_text();
+  lines.erase(lines.begin(), after + 1);
+  std::erase(lines, "");
+  EXPECT_EQ(lines, c.want_errors);
+  EXPECT_FALSE(watcher->status) << watcher->err_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SleepCourse, testing::ValuesIn(course_cases),
+                         [](const auto& info) { return info.param.name; });
+
 struct bad_case {
   std::string name;
   std::optional<std::string> capacity;  // none: the battery goes
@@ -482,13 +643,8 @@ TEST_F(Power, WithoutASystemBatteryEndsQuietly) {
   l.binary = QIRSA_POWER_BINARY;
   l.args = {"30", "3", "60", "hibernate"};
   l.path_prefix = FAKE_NOTIFY_DIR;
-  l.env = {"FAKE_NOTIFY_LOG=" + log().string(), "LD_PRELOAD=" UMOCKDEV_PRELOAD,
-           "UMOCKDEV_DIR=" + bed.root.string()};
-#ifdef __SANITIZE_ADDRESS__
-  const char* options = std::getenv("ASAN_OPTIONS");
-  l.env.push_back(std::string("ASAN_OPTIONS=") + (options ? std::string(options) + ":" : "") +
-                  "verify_asan_link_order=0");
-#endif
+  l.env = preloaded();
+  l.env.push_back("FAKE_NOTIFY_LOG=" + log().string());
   process p = start(l, dir.path);
   ASSERT_TRUE(p.wait_exit());
   EXPECT_EQ(p.exit_code(), 0);

@@ -1,20 +1,70 @@
 #pragma once
-// Asking logind on the system bus to put the machine down: the bus opened
-// for this alone, each call bounded in time.
+// logind on the system bus, for acting: the bus opened for this alone, each
+// call bounded in time, and what became of a sleep logind accepted, told by
+// logind's PrepareForSleep and the result systemd keeps of the sleep's unit.
 
-#include <optional>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "actions.hpp"
 
-struct act_result {
-  std::optional<action> taken;  // the action logind accepted; none when nothing could act
-  std::string reason;           // why nothing could act, one line
+struct sd_bus;
+struct bus_closer {
+  void operator()(sd_bus* bus) const;
 };
 
-/// The first action of the order from named whose CanX answers yes: what
-/// the last chance announces. None where nothing, or no logind, says yes.
-std::optional<action> first_available(action named);
+/// The system bus, or why there is none.
+struct system_bus {
+  std::unique_ptr<sd_bus, bus_closer> bus;
+  std::string reason;
+};
 
-/// Tries each action where logind's CanX answers yes, until one is accepted.
-act_result take_action(action named);
+/// Why nothing is asked further: no logind to ask.
+inline constexpr std::string_view no_logind = "no logind on the system bus";
+
+/// Opens the system bus, loading libsystemd first.
+system_bus open_system_bus();
+
+/// logind's CanX for a: its word ("yes", "no", "na", "challenge"), or an
+/// empty word and why it could not be asked.
+struct can_answer {
+  std::string word;
+  std::string reason;
+};
+can_answer ask_can(const system_bus& bus, action a);
+
+/// logind's answer to the call for an action.
+struct asked {
+  bool accepted;
+  std::string reason;     // why it was refused
+  std::uint64_t at_usec;  // when it was asked, on the monotonic clock
+  bool following;         // a sleep, whose course is being followed
+};
+
+/// Asks logind for a, non-interactively.
+asked ask_for(const system_bus& bus, action a);
+
+enum class outcome_kind {
+  refused,       // logind answered the call with an error
+  happened,      // the machine slept and is back, or is powering off
+  not_happened,  // logind accepted, but no sleep came
+};
+struct outcome {
+  outcome_kind kind;
+  std::string reason;  // why, where it was refused or did not happen
+};
+
+/// What became of the call: for a sleep, waits until the machine is back,
+/// or until the sleep is seen not to have come: its unit failed after the
+/// call, or logind never began it. Where that cannot be told, it counts as
+/// having happened: a real sleep is never taken for a failure.
+outcome follow(const system_bus& bus, action a, const asked& call);
+
+/// The block inhibitors that hold sleep back, as "WHO (WHY)".
+std::vector<std::string> sleep_blockers(const system_bus& bus);
+
+/// systemd's version, as PID 1 gives it; 0 where unknown.
+unsigned systemd_version(const system_bus& bus);

@@ -15,7 +15,9 @@
 #include <string_view>
 #include <variant>
 
+#include "acting.hpp"
 #include "cause.hpp"
+#include "choice.hpp"
 #include "command_word.hpp"
 #include "decision.hpp"
 #include "frame.hpp"
@@ -69,6 +71,7 @@ struct watch {
   bool uevent_pending = false;
   std::uint64_t slept_before = 0;  // boot-time minus monotonic at the last read
   std::uint8_t last_percent = 0;   // of the last-chance notice
+  bool said_unrestorable = false;  // why it will not hibernate, said once
 };
 
 pass read_now(watch& w) {
@@ -84,17 +87,27 @@ decision_config config_of(const watch& w) {
   return {w.settings.floor, w.settings.grace_secs * nsec_per_sec};
 }
 
-void act(watch& w) {
-  const act_result result = take_action(w.settings.named);
-  if (result.taken) {
-    write_error("watch-power: asked logind to " + std::string(names_of(*result.taken).to_do) +
-                "\n");
-    return;
+/// The last chance: what will happen and when, then the grace from now.
+void give_last_chance(watch& w, std::uint8_t now_percent) {
+  w.last_percent = now_percent;
+  const system_bus bus = open_system_bus();
+  const resume_verdict restores = restores_now(bus);
+  const choice c = choose(bus, w.settings.named, restores);
+  // The notice names what will happen: hibernation falls to suspend where
+  // there is no swap, or nothing would restore the image.
+  const action coming = c.chosen.value_or(w.settings.named);
+  for (const passed_over& p : c.passed) {
+    if (!p.unrestorable || w.said_unrestorable) continue;
+    write_error("watch-power: not hibernating: " + p.why + "\n");
+    w.said_unrestorable = true;
   }
-  const std::string reason = one_line(result.reason);
-  write_error("watch-power: could not " + std::string(names_of(w.settings.named).to_do) + ": " +
-              reason + "\n");
-  send_notice(cannot_act_notice(w.last_percent, w.settings.named, reason, notice_id()), false);
+  write_error("watch-power: battery at " + std::to_string(now_percent) +
+              " %: " + std::string(names_of(coming).doing) + " in " +
+              std::to_string(w.settings.grace_secs) + " s\n");
+  send_notice(last_chance_notice(now_percent, coming, w.settings.grace_secs), true);
+  const step s = grace_begins(config_of(w), clock_nsec(CLOCK_BOOTTIME));
+  w.state = s.next;
+  w.due = s.due;
 }
 
 void apply(watch& w, effect what, const reading& r) {
@@ -102,20 +115,8 @@ void apply(watch& w, effect what, const reading& r) {
   switch (what) {
     case effect::none:
       return;
-    case effect::last_chance: {
-      w.last_percent = now_percent;
-      // The notice names what will happen: hibernation falls to suspend
-      // where there is no swap.
-      const action coming = first_available(w.settings.named).value_or(w.settings.named);
-      write_error("watch-power: battery at " + std::to_string(now_percent) +
-                  " %: " + std::string(names_of(coming).doing) + " in " +
-                  std::to_string(w.settings.grace_secs) + " s\n");
-      send_notice(last_chance_notice(now_percent, coming, w.settings.grace_secs), true);
-      const step s = grace_begins(config_of(w), clock_nsec(CLOCK_BOOTTIME));
-      w.state = s.next;
-      w.due = s.due;
-      return;
-    }
+    case effect::last_chance:
+      return give_last_chance(w, now_percent);
     case effect::plugged_in:
       write_error("watch-power: charger plugged in: staying on\n");
       return send_notice(plugged_in_notice(w.last_percent, notice_id()), false);
@@ -127,7 +128,7 @@ void apply(watch& w, effect what, const reading& r) {
       return;
     case effect::act:
       w.last_percent = now_percent;
-      return act(w);
+      return act_at_floor(w.settings.named, now_percent);
   }
 }
 

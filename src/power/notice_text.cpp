@@ -56,6 +56,15 @@ std::vector<std::string> cannot_act_notice(std::uint8_t percent, action a, std::
   return words;
 }
 
+std::vector<std::string> fallback_notice(std::uint8_t percent, action failed, action next,
+                                         std::string_view reason, std::optional<std::uint32_t> id) {
+  std::vector<std::string> words = critical(id);
+  words.push_back(at(percent) + ": could not " + std::string(names_of(failed).to_do) + ", " +
+                  std::string(names_of(next).doing) + " now");
+  words.push_back(one_line(reason));
+  return words;
+}
+
 std::string one_line(std::string_view reason) {
   // Valid UTF-8 cut between characters, which notify-send takes as it is.
   std::string line = utf8_repaired(reason);

@@ -25,6 +25,12 @@ std::vector<std::string> rose_notice(std::uint8_t percent, std::optional<std::ui
 std::vector<std::string> cannot_act_notice(std::uint8_t percent, action a, std::string_view reason,
                                            std::optional<std::uint32_t> id);
 
+/// "Battery at 3 %: could not hibernate, suspending now", the reason as its
+/// body, in place of the notice with id: the action that did not happen and
+/// the one that comes instead.
+std::vector<std::string> fallback_notice(std::uint8_t percent, action failed, action next,
+                                         std::string_view reason, std::optional<std::uint32_t> id);
+
 /// The reason as one line of at most 200 bytes: control characters become
 /// spaces, and an empty one says so.
 std::string one_line(std::string_view reason);

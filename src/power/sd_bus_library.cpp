@@ -15,15 +15,22 @@ bool find(void* library, const char* name, F& function) {
 bool load(sd_bus_calls& c) {
   void* library = ::dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return false;
-  const bool found = find(library, "sd_bus_open_system", c.open_system) &&
-                     find(library, "sd_bus_flush_close_unref", c.flush_close_unref) &&
-                     find(library, "sd_bus_message_new_method_call", c.new_method_call) &&
-                     find(library, "sd_bus_message_append", c.append) &&
-                     find(library, "sd_bus_call", c.call) &&
-                     find(library, "sd_bus_message_read", c.read) &&
-                     find(library, "sd_bus_message_unref", c.message_unref) &&
-                     find(library, "sd_bus_error_free", c.error_free) &&
-                     find(library, "sd_bus_error_has_name", c.error_has_name);
+  const bool found =
+      find(library, "sd_bus_open_system", c.open_system) &&
+      find(library, "sd_bus_open_user", c.open_user) &&
+      find(library, "sd_bus_flush_close_unref", c.flush_close_unref) &&
+      find(library, "sd_bus_message_new_method_call", c.new_method_call) &&
+      find(library, "sd_bus_message_append", c.append) && find(library, "sd_bus_call", c.call) &&
+      find(library, "sd_bus_message_read", c.read) &&
+      find(library, "sd_bus_message_unref", c.message_unref) &&
+      find(library, "sd_bus_error_free", c.error_free) &&
+      find(library, "sd_bus_error_has_name", c.error_has_name) &&
+      find(library, "sd_bus_add_match", c.add_match) &&
+      find(library, "sd_bus_process", c.process) && find(library, "sd_bus_wait", c.wait) &&
+      find(library, "sd_bus_message_is_signal", c.is_signal) &&
+      find(library, "sd_bus_message_enter_container", c.enter_container) &&
+      find(library, "sd_bus_message_exit_container", c.exit_container) &&
+      find(library, "sd_bus_message_skip", c.skip);
   if (!found) ::dlclose(library);
   return found;
 }
