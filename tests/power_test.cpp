@@ -593,6 +593,26 @@ TEST_P(SleepCourse, ASleepThatDidNotComeIsFollowedByTheNext) {
 INSTANTIATE_TEST_SUITE_P(Table, SleepCourse, testing::ValuesIn(course_cases),
                          [](const auto& info) { return info.param.name; });
 
+TEST_F(Power, ASystemBatteryThatComesBackCountsAtItsUevent) {
+  logind.emplace(bus->address);
+  logind->can = all_yes;
+  // No poll within the test's patience: only the uevents can bring it back.
+  start_watcher({"1000", "3", "2", "hibernate"});
+  ASSERT_TRUE(wait_error("watch-power: the machine hibernated and is back")) << watcher->err_text();
+  // Its driver unloaded and loaded again, the battery still at 3 %.
+  bed.remove("BAT0");
+  bed.uevent("BAT0", "remove");
+  ASSERT_TRUE(wait_for([&] { return bed.listeners().size() == 1; }));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  bed.add("BAT0", battery_at_3);
+  const auto back = clock_type::now();
+  bed.uevent("BAT0", "add");
+  ASSERT_TRUE(wait_notices(2)) << watcher->err_text();
+  // Counted afresh: a new confirmation, then the last chance.
+  EXPECT_GE(clock_type::now() - back, std::chrono::seconds(9));
+  EXPECT_THAT(notices(), testing::ElementsAre(hibernating, hibernating));
+}
+
 struct bad_case {
   std::string name;
   std::optional<std::string> capacity;  // none: the battery goes

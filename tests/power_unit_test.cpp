@@ -336,6 +336,18 @@ TEST(Supplies, AGoneBatteryIsBadAndVanished) {
   EXPECT_FALSE(again.vanished);
 }
 
+TEST(Supplies, TellsABatteryThatHasComeBack) {
+  const harness::temp_dir dir;
+  write_tree(dir.path, {{"BAT0", energy_bat}, {"BAT1", energy_bat}});
+  const supplies both = find_supplies(dir.path.string());
+  harness::fs::remove_all(dir.path / "BAT1");
+  const supplies one = find_supplies(dir.path.string());
+  EXPECT_FALSE(gained_battery(both, one));
+  EXPECT_FALSE(gained_battery(one, one));
+  EXPECT_TRUE(gained_battery(one, both));
+  EXPECT_TRUE(gained_battery(supplies{}, one));
+}
+
 // ---- the decision ----
 
 constexpr std::uint64_t s = 1'000'000'000ULL;

@@ -42,8 +42,8 @@ step from_spent(const decision_config& config, decision_state state, const readi
 }  // namespace
 
 step decide(const decision_config& config, decision_state state, const reading& r,
-            std::uint64_t now, bool resumed) {
-  if (resumed) state = {stage::watching, 0};
+            std::uint64_t now, bool afresh) {
+  if (afresh) state = {stage::watching, 0};
   switch (state.at) {
     case stage::watching:
       return from_watching(config, r, now);

@@ -58,10 +58,11 @@ struct step {
   std::optional<std::uint64_t> due;  // when the next reading is wanted, beyond the polls
 };
 
-/// The next state for a reading taken at now; resumed when the machine has
-/// slept since the last reading, which starts everything afresh.
+/// The next state for a reading taken at now; afresh when the machine has
+/// slept since the last reading, or a system battery has come, which starts
+/// everything anew: a new confirmation and a whole grace.
 step decide(const decision_config& config, decision_state state, const reading& r,
-            std::uint64_t now, bool resumed);
+            std::uint64_t now, bool afresh);
 
 /// The grace, begun once the last chance has been given at noticed: the
 /// action never comes sooner than the notice says, however long the notice

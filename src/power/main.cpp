@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "acting.hpp"
@@ -74,12 +75,21 @@ struct watch {
   bool said_unrestorable = false;  // why it will not hibernate, said once
 };
 
-pass read_now(watch& w) {
-  if (w.look_again) w.found = find_supplies(power_supply_root);
+/// Looks for the supplies again; true where a system battery has come.
+bool look_again(watch& w) {
+  supplies found = find_supplies(power_supply_root);
+  const bool arrived = gained_battery(w.found, found);
+  w.found = std::move(found);
   w.look_again = false;
+  return arrived;
+}
+
+/// One reading; arrived is set where a system battery came since the last.
+pass read_now(watch& w, bool& arrived) {
+  if (w.look_again) arrived = look_again(w);
   pass p = read_supplies(w.found);
   if (!p.vanished) return p;
-  w.found = find_supplies(power_supply_root);
+  arrived = look_again(w) || arrived;
   return read_supplies(w.found);
 }
 
@@ -137,8 +147,9 @@ void take_reading(watch& w) {
   const std::uint64_t slept = now - std::min(now, clock_nsec(CLOCK_MONOTONIC));
   const bool resumed = slept > w.slept_before + slept_nsec;
   w.slept_before = slept;
-  const pass p = read_now(w);
-  const step s = decide(config_of(w), w.state, p.read, now, resumed);
+  bool arrived = false;
+  const pass p = read_now(w, arrived);
+  const step s = decide(config_of(w), w.state, p.read, now, resumed || arrived);
   w.state = s.next;
   w.due = s.due;
   w.last_read = now;

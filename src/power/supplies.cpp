@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string_view>
@@ -79,10 +80,15 @@ bool is_charger_type(std::string_view type) {
 }
 
 battery_paths battery_of(std::string_view name) {
-  battery_paths b{if_present(name, "present"),    if_present(name, "status"),
-                  if_present(name, "energy_now"), if_present(name, "energy_full"),
-                  if_present(name, "charge_now"), if_present(name, "charge_full"),
-                  if_present(name, "capacity"),   {}};
+  battery_paths b{std::string(name),
+                  if_present(name, "present"),
+                  if_present(name, "status"),
+                  if_present(name, "energy_now"),
+                  if_present(name, "energy_full"),
+                  if_present(name, "charge_now"),
+                  if_present(name, "charge_full"),
+                  if_present(name, "capacity"),
+                  {}};
   b.measures = {!b.energy_now.empty() && !b.energy_full.empty(),
                 !b.charge_now.empty() && !b.charge_full.empty()};
   return b;
@@ -174,6 +180,14 @@ supplies find_supplies(const std::string& root) {
   }
   ::closedir(dir);
   return found;
+}
+
+bool gained_battery(const supplies& before, const supplies& after) {
+  return std::ranges::any_of(after.batteries, [&](const battery_paths& b) {
+    return std::ranges::none_of(before.batteries, [&](const battery_paths& known) {
+      return known.directory == b.directory;
+    });
+  });
 }
 
 pass read_supplies(const supplies& found) {

@@ -11,6 +11,7 @@
 
 /// A system battery's attribute paths; empty where it has no such attribute.
 struct battery_paths {
+  std::string directory;
   std::string present, status, energy_now, energy_full, charge_now, charge_full, capacity;
   battery_measures measures;
 };
@@ -27,6 +28,10 @@ inline constexpr char power_supply_root[] = "/sys/class/power_supply";
 /// What root (power_supply_root, or a tree of the same shape) holds now;
 /// unreadable parts are left out.
 supplies find_supplies(const std::string& root);
+
+/// Whether after holds a system battery that before did not: one that has
+/// come, or come back.
+bool gained_battery(const supplies& before, const supplies& after);
 
 struct pass {
   reading read;
