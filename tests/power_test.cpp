@@ -613,6 +613,114 @@ TEST_F(Power, ASystemBatteryThatComesBackCountsAtItsUevent) {
   EXPECT_THAT(notices(), testing::ElementsAre(hibernating, hibernating));
 }
 
+// ---- qirsa-power-check ----
+
+struct check_case {
+  std::string name;
+  std::string cmdline;
+  std::string swaps;  // /proc/swaps after its heading
+  std::map<std::string, std::string> can;
+  std::vector<inhibitor> inhibitors;
+  std::vector<std::string> want;  // the lines after the unit's
+};
+
+void PrintTo(const check_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const std::string with_resume = "root=/dev/vda1 ro resume=/dev/vda2\n";
+const std::string a_swap = "/dev/vda2 partition 2097148 0 -2\n";
+const std::string no_resume_device =
+    "no resume device for the next start: no resume= on the kernel's command line, no RESUME for "
+    "initramfs-tools";
+
+const check_case check_cases[] = {
+    {"Hibernates",
+     with_resume,
+     a_swap,
+     all_yes,
+     {},
+     {"At 3 % on battery it would hibernate now, 60 s after its last chance."}},
+    {"LaptopWithoutSwap",
+     with_resume,
+     "",
+     {{"CanHibernate", "na"}, {"CanHybridSleep", "na"}, {"CanSuspend", "yes"}},
+     {},
+     {"At 3 % on battery it would suspend now, 60 s after its last chance.",
+      "Not hibernating: logind answers na: no swap.",
+      "Not going into hybrid sleep: logind answers na: no swap."}},
+    {"NothingWouldRestoreIt",
+     "root=/dev/vda1 ro\n",
+     a_swap,
+     all_yes,
+     {},
+     {"At 3 % on battery it would suspend now, 60 s after its last chance.",
+      "Not hibernating: " + no_resume_device + ".",
+      "Not going into hybrid sleep: " + no_resume_device + "."}},
+    {"HeldBack",
+     with_resume,
+     a_swap,
+     {{"CanHibernate", "challenge"}, {"CanHybridSleep", "challenge"}, {"CanSuspend", "challenge"}},
+     {{"sleep:shutdown", "firefox", "Playing video", "block"},
+      {"sleep", "editor", "Saving first", "delay"}},
+     {"At 3 % on battery it would act on nothing now, and ask for the charger instead.",
+      "Not hibernating: logind answers challenge.",
+      "Not going into hybrid sleep: logind answers challenge.",
+      "Not suspending: logind answers challenge.", "Held back by firefox (Playing video)."}},
+};
+
+class Check : public Power, public testing::WithParamInterface<check_case> {};
+
+TEST_P(Check, SaysWhatWouldHappenNow) {
+  const check_case& c = GetParam();
+  machine_file("/proc/cmdline", c.cmdline);
+  machine_file("/proc/swaps", "Filename\tType\tSize\tUsed\tPriority\n" + c.swaps);
+  machine_file("/proc/meminfo", "MemTotal: 8000000 kB\nActive(anon): 900000 kB\n");
+  logind.emplace(bus->address);
+  logind->can = c.can;
+  logind->inhibitors = c.inhibitors;
+  launch l;
+  l.binary = QIRSA_POWER_CHECK_BINARY;
+  l.env = preloaded();
+  l.env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus->address);
+  l.env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir.path / "no-session-bus").string());
+  process p = start(l, dir.path);
+  // It asks logind as it goes, so logind is served until it has ended.
+  ASSERT_TRUE(wait_for([&] {
+    int raw;
+    if (::waitpid(p.pid, &raw, WNOHANG) != p.pid) return false;
+    p.status = raw;
+    return true;
+  }));
+  EXPECT_EQ(p.exit_code(), 0) << p.err_text();
+  const std::string out = p.out_text();
+  EXPECT_TRUE(out.ends_with('\n')) << out;
+  const std::vector<std::string> lines = split(out, '\n');
+  ASSERT_GE(lines.size(), 2u) << out;
+  EXPECT_EQ(lines.front(),
+            "qirsa-power.service is not known to your user manager: no session bus.");
+  EXPECT_EQ(std::vector(lines.begin() + 1, lines.end()), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Check, testing::ValuesIn(check_cases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(CheckWords, AnArgumentGetsTheReport) {
+  const temp_dir dir;
+  launch l;
+  l.binary = QIRSA_POWER_CHECK_BINARY;
+  l.args = {"now"};
+  process p = start(l, dir.path);
+  ASSERT_TRUE(p.wait_exit());
+  EXPECT_EQ(p.exit_code(), 101);
+  const std::vector<std::string> lines = split(p.err_text(), '\n');
+  ASSERT_GE(lines.size(), 2u) << p.err_text();
+  EXPECT_THAT(lines[0], testing::StartsWith("thread 'main' panicked at src/power_check/main.cpp:"));
+  EXPECT_EQ(lines[1],
+            "qirsa-power-check takes no arguments: it says what qirsa-power.service would do now");
+  EXPECT_EQ(p.out_text(), "");
+}
+
 struct bad_case {
   std::string name;
   std::optional<std::string> capacity;  // none: the battery goes
