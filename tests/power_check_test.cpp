@@ -32,15 +32,14 @@ const swap_view room{true, 2048 * 1024, 900 * 1024};
 
 const report_case report_cases[] = {
     {"Hibernates",
-     {enabled, {action::hibernate, {}, {}}, room, {}},
+     {enabled, {action::hibernate, {}}, room, {}},
      {"qirsa-power.service is enabled and active.",
       "At 3 % on battery it would hibernate now, 60 s after its last chance."}},
     {"NoSwap",
      {enabled,
       {action::suspend,
        {{action::hibernate, "logind answers na", false},
-        {action::hybrid_sleep, "logind answers na", false}},
-       {}},
+        {action::hybrid_sleep, "logind answers na", false}}},
       no_swap,
       {}},
      {"qirsa-power.service is enabled and active.",
@@ -49,7 +48,7 @@ const report_case report_cases[] = {
       "Not going into hybrid sleep: logind answers na: no swap."}},
     {"SwapTooSmall",
      {enabled,
-      {action::suspend, {{action::hibernate, "logind answers na", false}}, {}},
+      {action::suspend, {{action::hibernate, "logind answers na", false}}},
       small_swap,
       {}},
      {"qirsa-power.service is enabled and active.",
@@ -59,8 +58,7 @@ const report_case report_cases[] = {
     {"NoResumeDevice",
      {enabled,
       {action::suspend,
-       {{action::hibernate, no_device, true}, {action::hybrid_sleep, no_device, true}},
-       {}},
+       {{action::hibernate, no_device, true}, {action::hybrid_sleep, no_device, true}}},
       room,
       {}},
      {"qirsa-power.service is enabled and active.",
@@ -71,8 +69,7 @@ const report_case report_cases[] = {
       {std::nullopt,
        {{action::hibernate, "logind answers no", false},
         {action::hybrid_sleep, "logind answers no", false},
-        {action::suspend, "logind answers challenge", false}},
-       {}},
+        {action::suspend, "logind answers challenge", false}}},
       room,
       {"firefox (Playing video)"}},
      {"qirsa-power.service is disabled: nothing acts until systemctl --user enable --now "
@@ -81,7 +78,7 @@ const report_case report_cases[] = {
       "Not hibernating: logind answers no.", "Not going into hybrid sleep: logind answers no.",
       "Not suspending: logind answers challenge.", "Held back by firefox (Playing video)."}},
     {"OwnSettingsAndNoManager",
-     {{"", "", std::nullopt, "no session bus"}, {action::poweroff, {}, {}}, room, {}},
+     {{"", "", std::nullopt, "no session bus"}, {action::poweroff, {}}, room, {}},
      {"qirsa-power.service is not known to your user manager: no session bus.",
       "At 3 % on battery it would power off now, 60 s after its last chance."}},
 };
@@ -96,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Report, testing::ValuesIn(report_cases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(Report, SaysTheUnitsOwnSettings) {
-  check_facts f{enabled, {action::suspend, {}, {}}, room, {}};
+  check_facts f{enabled, {action::suspend, {}}, room, {}};
   f.unit.settings = power_settings{2, 5, 20, action::suspend};
   EXPECT_EQ(report_lines(f)[1],
             "At 5 % on battery it would suspend now, 20 s after its last chance.");

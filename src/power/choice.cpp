@@ -2,11 +2,7 @@
 
 #include "resume.hpp"
 
-namespace {
-
 using namespace std::string_view_literals;
-
-}  // namespace
 
 resume_verdict restores_now(const system_bus& bus) {
   return next_start_restores(read_resume_facts("", systemd_version(bus)));
@@ -16,8 +12,6 @@ choice choose(const system_bus& bus, action named, const resume_verdict& restore
   choice c;
   for (const action a : actions_tried(named)) {
     const can_answer can = ask_can(bus, a);
-    c.answers.push_back(std::string(names_of(a).can_method) + "=" +
-                        (can.word.empty() ? "unasked" : can.word));
     if (can.word != "yes"sv) {
       c.passed.push_back({a, can.word.empty() ? can.reason : "logind answers " + can.word, false});
       if (can.reason == no_logind || !bus.bus) return c;

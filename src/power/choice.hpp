@@ -18,9 +18,8 @@ struct passed_over {
 };
 
 struct choice {
-  std::optional<action> chosen;      // none where nothing can act
-  std::vector<passed_over> passed;   // each one before it, and why not
-  std::vector<std::string> answers;  // logind's word for each one asked, "CanHibernate=yes"
+  std::optional<action> chosen;     // none where nothing can act
+  std::vector<passed_over> passed;  // each one before it, and why not
 };
 
 /// Whether the next start would restore an image written now.
