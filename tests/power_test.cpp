@@ -576,17 +576,21 @@ TEST_P(SleepCourse, ASleepThatDidNotComeIsFollowedByTheNext) {
   logind->replies = c.replies;
   logind->sleeps = c.sleeps;
   start_watcher({"100", "3", "2", c.named});
-  ASSERT_TRUE(wait_error(c.want_errors.back())) << watcher->err_text();
+  // The journal's lines after the last chance's, once they are all there.
+  const auto after_last_chance = [&] {
+    std::vector<std::string> lines = errors();
+    const auto at = std::ranges::find_if(lines, [](const std::string& line) {
+      return line.starts_with("watch-power: battery at ");
+    });
+    lines.erase(lines.begin(), at == lines.end() ? at : at + 1);
+    std::erase(lines, "");
+    return lines;
+  };
+  wait_for([&] { return after_last_chance().size() >= c.want_errors.size(); });
+  EXPECT_EQ(after_last_chance(), c.want_errors) << watcher->err_text();
   ASSERT_TRUE(wait_notices(c.want_notices.size())) << watcher->err_text();
   EXPECT_EQ(logind->actions(), c.want_actions);
   EXPECT_EQ(notices(), c.want_notices);
-  std::vector<std::string> lines = errors();
-  const auto after = std::ranges::find_if(
-      lines, [](const std::string& line) { return line.starts_with("watch-power: battery at "); });
-  ASSERT_NE(after, lines.end()) << watcher->err_text();
-  lines.erase(lines.begin(), after + 1);
-  std::erase(lines, "");
-  EXPECT_EQ(lines, c.want_errors);
   EXPECT_FALSE(watcher->status) << watcher->err_text();
 }
 

@@ -1,6 +1,7 @@
 #include "notices.hpp"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,21 @@ std::optional<std::uint32_t> last_id;
 
 constexpr notifier_options reported{spawn_failure::reported, "watch-power", -1};
 
+/// A notice that takes another's place must reach the server after it:
+/// waits, a little at most, for the notifiers already started to end.
+/// Notices follow each other closely only as the machine acts (a fallback,
+/// then nothing left), when the loop is waiting on logind anyway.
+void settle_notifiers() {
+  constexpr int most_waits = 200;  // of 10 ms: 2 s
+  for (int wait = 0; wait < most_waits; ++wait) {
+    reap_notifiers();
+    if (notifiers_alive() == 0) return;
+    timespec pause{0, 10'000'000};
+    while (::nanosleep(&pause, &pause) == -1 && errno == EINTR) {
+    }
+  }
+}
+
 void forget_id() {
   if (id_pipe >= 0) ::close(id_pipe);
   id_pipe = -1;
@@ -25,6 +41,7 @@ void forget_id() {
 }  // namespace
 
 void send_notice(const std::vector<std::string>& arguments, bool want_id) {
+  settle_notifiers();
   if (!want_id) return notify_with(arguments, reported);
   forget_id();
   int ends[2];
