@@ -597,7 +597,12 @@ TEST_P(SleepCourse, ASleepThatDidNotComeIsFollowedByTheNext) {
 INSTANTIATE_TEST_SUITE_P(Table, SleepCourse, testing::ValuesIn(course_cases),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(Power, ASystemBatteryThatComesBackCountsAtItsUevent) {
+/// How a battery comes back after its driver was unloaded: its "add" as it
+/// is whole, or an "add" before it is, and then only a "change".
+class ComingBack : public Power, public testing::WithParamInterface<bool> {};
+
+TEST_P(ComingBack, ASystemBatteryThatComesBackCountsAtItsUevent) {
+  const bool added_early = GetParam();
   logind.emplace(bus->address);
   logind->can = all_yes;
   // No poll within the test's patience: only the uevents can bring it back.
@@ -608,14 +613,22 @@ TEST_F(Power, ASystemBatteryThatComesBackCountsAtItsUevent) {
   bed.uevent("BAT0", "remove");
   ASSERT_TRUE(wait_for([&] { return bed.listeners().size() == 1; }));
   std::this_thread::sleep_for(std::chrono::seconds(2));
+  if (added_early) {
+    bed.uevent("BAT0", "add");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
   bed.add("BAT0", battery_at_3);
   const auto back = clock_type::now();
-  bed.uevent("BAT0", "add");
+  bed.uevent("BAT0", added_early ? "change" : "add");
   ASSERT_TRUE(wait_notices(2)) << watcher->err_text();
   // Counted afresh: a new confirmation, then the last chance.
   EXPECT_GE(clock_type::now() - back, std::chrono::seconds(9));
   EXPECT_THAT(notices(), testing::ElementsAre(hibernating, hibernating));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ComingBack, testing::Bool(), [](const auto& info) {
+  return info.param ? "AddedBeforeItWasWhole" : "AddedWhole";
+});
 
 // ---- qirsa-power-check ----
 

@@ -85,8 +85,10 @@ bool look_again(watch& w) {
 }
 
 /// One reading; arrived is set where a system battery came since the last.
+/// While none is known, each reading looks for one: a battery's "add" can
+/// come before it is whole, and only "change"s after.
 pass read_now(watch& w, bool& arrived) {
-  if (w.look_again) arrived = look_again(w);
+  if (w.look_again || w.found.batteries.empty()) arrived = look_again(w);
   pass p = read_supplies(w.found);
   if (!p.vanished) return p;
   arrived = look_again(w) || arrived;
