@@ -28,9 +28,11 @@ constexpr char sleep_rule[] =
     "type='signal',sender='org.freedesktop.login1',path='/org/freedesktop/login1',"
     "interface='org.freedesktop.login1.Manager',member='PrepareForSleep'";
 
-/// logind answers its questions at once; the action's reply comes once the
-/// sleep is queued, after any delay inhibitor (InhibitDelayMaxSec, 5 s).
-constexpr std::uint64_t ask_timeout_usec = 10'000'000;
+/// logind answers its questions at once, but for the first after a start,
+/// which waits for polkit to start too: D-Bus's own 25 s. The action's reply
+/// comes once the sleep is queued, after any delay inhibitor
+/// (InhibitDelayMaxSec, 5 s).
+constexpr std::uint64_t ask_timeout_usec = 25'000'000;
 constexpr std::uint64_t act_timeout_usec = 30'000'000;
 /// logind signals PrepareForSleep(true) as it queues the sleep, before any
 /// delay; a sleep not begun by then never will be.
