@@ -17,7 +17,6 @@ bool load(sd_bus_calls& c) {
   if (library == nullptr) return false;
   const bool found =
       find(library, "sd_bus_open_system", c.open_system) &&
-      find(library, "sd_bus_open_user", c.open_user) &&
       find(library, "sd_bus_flush_close_unref", c.flush_close_unref) &&
       find(library, "sd_bus_message_new_method_call", c.new_method_call) &&
       find(library, "sd_bus_message_append", c.append) && find(library, "sd_bus_call", c.call) &&
@@ -28,9 +27,7 @@ bool load(sd_bus_calls& c) {
       find(library, "sd_bus_add_match", c.add_match) &&
       find(library, "sd_bus_process", c.process) && find(library, "sd_bus_wait", c.wait) &&
       find(library, "sd_bus_message_is_signal", c.is_signal) &&
-      find(library, "sd_bus_message_enter_container", c.enter_container) &&
-      find(library, "sd_bus_message_exit_container", c.exit_container) &&
-      find(library, "sd_bus_message_skip", c.skip);
+      find(library, "sd_bus_message_enter_container", c.enter_container);
   if (!found) ::dlclose(library);
   return found;
 }

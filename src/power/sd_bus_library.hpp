@@ -5,10 +5,9 @@
 
 #include <systemd/sd-bus.h>
 
-/// The sd-bus calls watch-power and qirsa-power-check make.
+/// The sd-bus calls watch-power and qirsa-power-check make on the system bus.
 struct sd_bus_calls {
   decltype(&::sd_bus_open_system) open_system;
-  decltype(&::sd_bus_open_user) open_user;
   decltype(&::sd_bus_flush_close_unref) flush_close_unref;
   decltype(&::sd_bus_message_new_method_call) new_method_call;
   decltype(&::sd_bus_message_append) append;
@@ -22,8 +21,6 @@ struct sd_bus_calls {
   decltype(&::sd_bus_wait) wait;
   decltype(&::sd_bus_message_is_signal) is_signal;
   decltype(&::sd_bus_message_enter_container) enter_container;
-  decltype(&::sd_bus_message_exit_container) exit_container;
-  decltype(&::sd_bus_message_skip) skip;
 };
 
 /// The calls, from libsystemd loaded at the first use and kept; null where
