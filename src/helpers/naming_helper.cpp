@@ -21,6 +21,7 @@
 #include "named_call.hpp"
 #include "power_supply.hpp"
 #include "search_path.hpp"
+#include "small_file.hpp"
 #include "utf8.hpp"
 
 namespace {
@@ -30,31 +31,6 @@ constexpr std::string_view device_scope = "Device";
 /// More than any name a device sends; what lies beyond is not read.
 constexpr std::size_t longest_read = 4096;
 constexpr int not_found_status = 127;
-
-/// Up to most bytes of the file at path; none when it cannot be read. Opened
-/// without blocking, so that a FIFO put there reads as empty.
-std::optional<std::string> read_at_most(const std::string& path, std::size_t most) {
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  while (fd == -1 && errno == EINTR);
-  if (fd == -1) return std::nullopt;
-  std::string content(most, '\0');
-  std::size_t got = 0;
-  while (got < most) {
-    const ssize_t n = ::read(fd, content.data() + got, most - got);
-    if (n > 0) {
-      got += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
-  ::close(fd);
-  content.resize(got);
-  return content;
-}
 
 bool is_device(std::string_view battery) {
   const auto scope = read_at_most(attribute_path(battery, "scope"), longest_read);

@@ -1,44 +1,20 @@
 #include "resume.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <vector>
+
+#include "small_file.hpp"
 
 namespace {
 
 /// Configuration files are small; a longer one is read this far.
 constexpr std::size_t longest_file = 64 * 1024;
-
-}  // namespace
-
-std::optional<std::string> read_small_file(const std::string& path) {
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  while (fd == -1 && errno == EINTR);
-  if (fd == -1) return std::nullopt;
-  std::string text(longest_file, '\0');
-  std::size_t size = 0;
-  while (size < text.size()) {
-    const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
-    if (got == 0) break;
-    if (got > 0)
-      size += static_cast<std::size_t>(got);
-    else if (errno != EINTR)
-      break;
-  }
-  ::close(fd);
-  text.resize(size);
-  return text;
-}
-
-namespace {
 
 bool exists(const std::string& path) {
   return ::access(path.c_str(), F_OK) == 0;
@@ -70,7 +46,7 @@ std::optional<std::string> assigned_in(const std::vector<std::string>& files, st
                                        std::string* from = nullptr) {
   std::optional<std::string> value;
   for (const std::string& file : files) {
-    const auto text = read_small_file(file);
+    const auto text = read_at_most(file, longest_file);
     if (!text) continue;
     const auto here = assigned(*text, name);
     if (!here) continue;
@@ -123,7 +99,7 @@ void read_dracut(const std::string& root, resume_facts& f) {
 
 resume_facts read_resume_facts(const std::string& root, unsigned systemd_version) {
   resume_facts f;
-  f.cmdline = read_small_file(root + "/proc/cmdline").value_or("");
+  f.cmdline = read_at_most(root + "/proc/cmdline", longest_file).value_or("");
   f.builders = {exists(root + "/usr/sbin/mkinitramfs"), exists(root + "/usr/bin/dracut"),
                 exists(root + "/usr/bin/mkinitcpio")};
   if (f.builders.initramfs_tools) read_initramfs_tools(root, f);

@@ -3,13 +3,9 @@
 // hibernation image: the kernel's command line, the initramfs builders
 // installed and their configuration, EFI.
 
-#include <optional>
 #include <string>
 
 #include "resume_text.hpp"
-
-/// A small file's text (at most 64 KiB of it); none where it cannot be read.
-std::optional<std::string> read_small_file(const std::string& path);
 
 /// The facts as the files under root ("" for the machine itself) hold them;
 /// systemd_version is PID 1's, as the bus tells it (0: unknown).

@@ -3,6 +3,8 @@
 // finds out before the battery is low, not at 3 %.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,10 +13,13 @@
 #include "frame.hpp"
 #include "logind.hpp"
 #include "report.hpp"
-#include "resume.hpp"
+#include "small_file.hpp"
 #include "unit.hpp"
 
 namespace {
+
+/// /proc/swaps and /proc/meminfo run to a few KiB.
+constexpr std::size_t longest_proc_file = 64 * 1024;
 
 constexpr std::string_view no_arguments =
     "qirsa-power-check takes no arguments: it says what qirsa-power.service would do now";
@@ -41,8 +46,8 @@ int main(int argc, char** argv) {
   const power_settings settings = facts.unit.settings.value_or(packaged_settings());
   const system_bus bus = open_system_bus();
   facts.chosen = choose(bus, settings.named, restores_now(bus));
-  facts.swap = read_swap(read_small_file("/proc/swaps").value_or(""),
-                         read_small_file("/proc/meminfo").value_or(""));
+  facts.swap = read_swap(read_at_most("/proc/swaps", longest_proc_file).value_or(""),
+                         read_at_most("/proc/meminfo", longest_proc_file).value_or(""));
   facts.blockers = sleep_blockers(bus);
   for (const std::string& line : report_lines(facts)) print(line + "\n");
   return 0;
