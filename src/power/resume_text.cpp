@@ -1,16 +1,12 @@
 #include "resume_text.hpp"
 
+#include "utf8.hpp"
+
 namespace {
 
 using namespace std::string_view_literals;
 
 constexpr std::string_view blanks = " \t\r\n";
-
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 /// The next blank-separated word of text from at, which it moves past.
 std::string_view next_word(std::string_view text, std::size_t& at) {
@@ -76,9 +72,9 @@ std::optional<std::string> assigned(std::string_view text, std::string_view name
   std::optional<std::string> value;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
-    std::string_view line = trimmed(text.substr(at, end - at));
+    std::string_view line = trim_white_space(text.substr(at, end - at));
     at = end + 1;
-    if (line.starts_with("export "sv)) line = trimmed(line.substr(7));
+    if (line.starts_with("export "sv)) line = trim_white_space(line.substr(7));
     if (!line.starts_with(name)) continue;
     std::string_view rest = line.substr(name.size());
     const bool append = rest.starts_with("+="sv);
@@ -95,6 +91,13 @@ std::optional<std::string> assigned(std::string_view text, std::string_view name
     value = append && value ? *value + " " + got : got;
   }
   return value;
+}
+
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at < text.size();)
+    if (const std::string_view word = next_word(text, at); !word.empty()) words.push_back(word);
+  return words;
 }
 
 bool has_word(std::string_view text, std::string_view word) {

@@ -23,6 +23,9 @@ cmdline_resume read_cmdline(std::string_view cmdline);
 /// the text assigns no such name. An array, NAME=(a b), gives its words.
 std::optional<std::string> assigned(std::string_view text, std::string_view name);
 
+/// The blank-separated words of text.
+std::vector<std::string_view> words_of(std::string_view text);
+
 /// Whether word is one of the blank-separated words of text.
 bool has_word(std::string_view text, std::string_view word);
 
