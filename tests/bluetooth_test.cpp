@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -461,13 +460,6 @@ TEST_F(Bluetooth, WithoutBluezWaitsSilently) {
   EXPECT_THAT(settled_notices(), UnorderedElementsAreArray({named("normal", 8), sentinel_notice}));
 }
 
-/// Whether p has ended, without waiting.
-bool has_ended(process& p) {
-  int raw;
-  if (!p.status && ::waitpid(p.pid, &raw, WNOHANG) == p.pid) p.status = raw;
-  return p.status.has_value();
-}
-
 /// The lines of a fatal report: the position, the message, the note.
 void expect_report(process& p, const std::string& message) {
   ASSERT_TRUE(p.wait_exit());
@@ -506,7 +498,7 @@ TEST_F(Bluetooth, EndsWhenTheNotifierCannotStart) {
   l.path = dir.path.string();  // no notify-send there
   bluez.emplace(bus->address, std::map<std::string, fake_device>{{device, {8, "Headphones"}}});
   watcher.emplace(start(l, dir.path));
-  ASSERT_TRUE(wait_serving(*bluez, [&] { return has_ended(*watcher); }));
+  ASSERT_TRUE(wait_serving(*bluez, [&] { return watcher->has_ended(); }));
   expect_report(*watcher,
                 "Couldn't send notification: Os { code: 2, kind: NotFound, message: \"No such "
                 "file or directory\" }");
@@ -537,7 +529,7 @@ TEST_F(Bluetooth, IdleMakesNoSystemCalls) {
   process tracer = start(counting, strace_dir.path);
   const bool attached = wait_until([&] {
     const std::string tracer_pid = status_field(watcher->pid, "TracerPid");
-    return (!tracer_pid.empty() && tracer_pid != "0") || has_ended(tracer);
+    return (!tracer_pid.empty() && tracer_pid != "0") || tracer.has_ended();
   });
   if (!attached || tracer.status)
     GTEST_SKIP() << "strace cannot attach here: " << tracer.err_text();

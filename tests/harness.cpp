@@ -190,13 +190,14 @@ process::~process() {
   }
 }
 
+bool process::has_ended() {
+  int raw;
+  if (!status && ::waitpid(pid, &raw, WNOHANG) == pid) status = raw;
+  return status.has_value();
+}
+
 bool process::wait_exit() {
-  return status || wait_until([this] {
-           int raw;
-           if (::waitpid(pid, &raw, WNOHANG) != pid) return false;
-           status = raw;
-           return true;
-         });
+  return wait_until([this] { return has_ended(); });
 }
 
 int process::exit_code() const {

@@ -65,6 +65,8 @@ struct process {
   process(process&& other) noexcept;
   process& operator=(process&&) = delete;
   ~process();
+  /// Whether it has ended, without waiting.
+  bool has_ended();
   /// Waits with patience; true once it has ended.
   bool wait_exit();
   std::string out_text() const { return read_text(out); }

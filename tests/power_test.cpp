@@ -9,7 +9,6 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -703,12 +702,7 @@ TEST_P(Check, SaysWhatWouldHappenNow) {
   l.env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir.path / "no-session-bus").string());
   process p = start(l, dir.path);
   // It asks logind as it goes, so logind is served until it has ended.
-  ASSERT_TRUE(wait_for([&] {
-    int raw;
-    if (::waitpid(p.pid, &raw, WNOHANG) != p.pid) return false;
-    p.status = raw;
-    return true;
-  }));
+  ASSERT_TRUE(wait_for([&] { return p.has_ended(); }));
   EXPECT_EQ(p.exit_code(), 0) << p.err_text();
   const std::string out = p.out_text();
   EXPECT_TRUE(out.ends_with('\n')) << out;
