@@ -638,6 +638,7 @@ struct check_case {
   std::map<std::string, std::string> can;
   std::vector<inhibitor> inhibitors;
   std::vector<std::string> want;  // the lines after the unit's
+  bool has_logind = true;
 };
 
 void PrintTo(const check_case& c, std::ostream* os) {
@@ -683,6 +684,15 @@ const check_case check_cases[] = {
       "Not hibernating: logind answers challenge.",
       "Not going into hybrid sleep: logind answers challenge.",
       "Not suspending: logind answers challenge.", "Held back by firefox (Playing video)."}},
+    // Nothing more is asked once there is no logind to ask.
+    {"NoLogind",
+     with_resume,
+     a_swap,
+     {},
+     {},
+     {"At 3 % on battery it would act on nothing now, and ask for the charger instead.",
+      "Not hibernating: no logind on the system bus."},
+     false},
 };
 
 class Check : public Power, public testing::WithParamInterface<check_case> {};
@@ -692,9 +702,11 @@ TEST_P(Check, SaysWhatWouldHappenNow) {
   machine_file("/proc/cmdline", c.cmdline);
   machine_file("/proc/swaps", "Filename\tType\tSize\tUsed\tPriority\n" + c.swaps);
   machine_file("/proc/meminfo", "MemTotal: 8000000 kB\nActive(anon): 900000 kB\n");
-  logind.emplace(bus->address);
-  logind->can = c.can;
-  logind->inhibitors = c.inhibitors;
+  if (c.has_logind) {
+    logind.emplace(bus->address);
+    logind->can = c.can;
+    logind->inhibitors = c.inhibitors;
+  }
   launch l;
   l.binary = QIRSA_POWER_CHECK_BINARY;
   l.env = preloaded();

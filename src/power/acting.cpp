@@ -70,7 +70,7 @@ void act_at_floor(action named, std::uint8_t percent) {
   for (const action a : actions_tried(named)) {
     if (!worth_trying(a, restores, at)) continue;
     const can_answer can = ask_can(bus, a);
-    if (can.reason == no_logind || !bus.bus) {
+    if (can.unreachable) {
       at.first_reason = can.reason;
       break;
     }

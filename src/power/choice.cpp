@@ -14,7 +14,7 @@ choice choose(const system_bus& bus, action named, const resume_verdict& restore
     const can_answer can = ask_can(bus, a);
     if (can.word != "yes"sv) {
       c.passed.push_back({a, can.word.empty() ? can.reason : "logind answers " + can.word, false});
-      if (can.reason == no_logind || !bus.bus) return c;
+      if (can.unreachable) return c;
       continue;
     }
     if (names_of(a).writes_image && !restores.restores) {

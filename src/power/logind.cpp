@@ -18,6 +18,7 @@ using namespace std::string_view_literals;
 constexpr char logind_name[] = "org.freedesktop.login1";
 constexpr char logind_path[] = "/org/freedesktop/login1";
 constexpr char manager_interface[] = "org.freedesktop.login1.Manager";
+constexpr std::string_view no_logind = "no logind on the system bus";
 constexpr char systemd_name[] = "org.freedesktop.systemd1";
 constexpr char systemd_path[] = "/org/freedesktop/systemd1";
 constexpr char systemd_manager[] = "org.freedesktop.systemd1.Manager";
@@ -201,10 +202,10 @@ system_bus open_system_bus() {
 }
 
 can_answer ask_can(const system_bus& bus, action a) {
-  if (!bus.bus) return {{}, bus.reason};
+  if (!bus.bus) return {{}, bus.reason, true};
   const reply got = call(bus.bus.get(),
                          {logind_name, logind_path, manager_interface, names_of(a).can_method}, "");
-  if (!got.message) return {{}, got.reason};
+  if (!got.message) return {{}, got.reason, got.reason == no_logind};
   const auto word = read_string(got.message.get());
   if (!word)
     return {{}, "logind's answer to " + std::string(names_of(a).can_method) + " is not a string"};

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "actions.hpp"
@@ -22,9 +21,6 @@ struct system_bus {
   std::string reason;
 };
 
-/// Why nothing is asked further: no logind to ask.
-inline constexpr std::string_view no_logind = "no logind on the system bus";
-
 /// Opens the system bus, loading libsystemd first.
 system_bus open_system_bus();
 
@@ -33,6 +29,7 @@ system_bus open_system_bus();
 struct can_answer {
   std::string word;
   std::string reason;
+  bool unreachable = false;  // no bus, or no logind on it: nothing more to ask
 };
 can_answer ask_can(const system_bus& bus, action a);
 
