@@ -13,12 +13,15 @@ choice choose(const system_bus& bus, action named, const resume_verdict& restore
   for (const action a : actions_tried(named)) {
     const can_answer can = ask_can(bus, a);
     if (can.word != "yes"sv) {
-      c.passed.push_back({a, can.word.empty() ? can.reason : "logind answers " + can.word, false});
+      if (can.word.empty())
+        c.passed.push_back({a, can.reason, passed_for::no_answer});
+      else
+        c.passed.push_back({a, "logind answers " + can.word, passed_for::logind_answer});
       if (can.unreachable) return c;
       continue;
     }
     if (names_of(a).writes_image && !restores.restores) {
-      c.passed.push_back({a, restores.why, true});
+      c.passed.push_back({a, restores.why, passed_for::unrestorable});
       continue;
     }
     c.chosen = a;

@@ -11,10 +11,17 @@
 #include "logind.hpp"
 #include "resume_text.hpp"
 
+/// What passed an action over.
+enum class passed_for {
+  logind_answer,  // logind answered other than yes: "na", "no", "challenge"
+  no_answer,      // logind could not be asked
+  unrestorable,   // nothing would restore its image
+};
+
 struct passed_over {
   action a;
   std::string why;
-  bool unrestorable;  // passed over because nothing would restore its image
+  passed_for cause;
 };
 
 struct choice {

@@ -109,7 +109,7 @@ void give_last_chance(watch& w, std::uint8_t now_percent) {
   // there is no swap, or nothing would restore the image.
   const action coming = c.chosen.value_or(w.settings.named);
   for (const passed_over& p : c.passed) {
-    if (!p.unrestorable || w.said_unrestorable) continue;
+    if (p.cause != passed_for::unrestorable || w.said_unrestorable) continue;
     write_error("watch-power: not hibernating: " + p.why + "\n");
     w.said_unrestorable = true;
   }

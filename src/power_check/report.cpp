@@ -42,8 +42,7 @@ std::string swap_reason(const swap_view& swap) {
 
 std::string passed_line(const passed_over& p, const swap_view& swap) {
   std::string line = "Not " + std::string(names_of(p.a).doing) + ": " + p.why;
-  if (!p.unrestorable && names_of(p.a).writes_image && p.why.starts_with("logind answers "))
-    line += swap_reason(swap);
+  if (p.cause == passed_for::logind_answer && names_of(p.a).writes_image) line += swap_reason(swap);
   return line + ".";
 }
 
